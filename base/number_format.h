@@ -1,0 +1,12 @@
+#pragma once
+// The one formatter for numbers shown or stored as text, with the rules of
+// the STR() function: round half away from zero to the decimals, right-align
+// in the width, and fill the whole width with asterisks when the number does
+// not fit. Browse rows, table fields, pictures and reports all use it.
+#include <string>
+
+namespace cw {
+
+std::string str_number(double value, int width, int decimals);
+
+}  // namespace cw

@@ -1,0 +1,58 @@
+#pragma once
+// The one seam between the data engine and the file system. Tables, indexes,
+// the settings file and report files are all read and written through it.
+// PosixFileSystem is the real one; tests add an in-memory and a failing one.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/status.h"
+
+namespace cw::data {
+
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to n bytes at offset; *got is the number read (short at the end).
+  virtual Status read_at(uint64_t offset, size_t n, char* dst, size_t* got) = 0;
+  virtual Status write_at(uint64_t offset, const char* src, size_t n) = 0;
+  virtual Status size(uint64_t* out) = 0;
+  virtual Status truncate(uint64_t size) = 0;
+  // Makes what was written durable before the call returns.
+  virtual Status sync() = 0;
+};
+
+enum class OpenMode {
+  kRead,       // existing file, read only
+  kReadWrite,  // existing file
+  kCreate,     // created or truncated, read and write
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual Status open(const std::string& path, OpenMode mode, std::unique_ptr<File>* out) = 0;
+  virtual bool exists(const std::string& path) = 0;
+  virtual bool is_directory(const std::string& path) = 0;
+  virtual Status remove(const std::string& path) = 0;
+  // Replaces `to` atomically.
+  virtual Status rename(const std::string& from, const std::string& to) = 0;
+  // Names (not paths) of the entries of a directory.
+  virtual Status list(const std::string& dir, std::vector<std::string>* names) = 0;
+  // Makes a rename or a new file in the directory durable.
+  virtual Status sync_dir(const std::string& dir) = 0;
+};
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  Status open(const std::string& path, OpenMode mode, std::unique_ptr<File>* out) override;
+  bool exists(const std::string& path) override;
+  bool is_directory(const std::string& path) override;
+  Status remove(const std::string& path) override;
+  Status rename(const std::string& from, const std::string& to) override;
+  Status list(const std::string& dir, std::vector<std::string>* names) override;
+  Status sync_dir(const std::string& dir) override;
+};
+
+}  // namespace cw::data

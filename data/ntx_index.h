@@ -1,0 +1,90 @@
+#pragma once
+// A key index file (.ntx): a page-based B-tree of (key, record number)
+// entries kept in ascending order of the key bytes and, for equal keys, of
+// the record number. The file format is described in docs/ntx-format.md and
+// at the top of ntx_index.cpp.
+//
+// The header ties the index to its table: it holds the key expression, the
+// key length, a stamp chosen when the index is built (the table keeps the same
+// stamp) and the number of records of the table it describes. A file whose
+// magic, sizes or pages do not add up is reported as Status::Corrupt
+// ("index file corrupted").
+//
+// Opening reads the header only; every operation reads just the pages on its
+// path. insert and remove cost O(log n) page reads and writes; each change is
+// written through to the file before it returns.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "data/file_system.h"
+#include "data/status.h"
+
+namespace cw::data {
+
+struct IndexEntry {
+  std::string key;  // exactly key_len bytes
+  uint32_t recno;   // 1-based record number in the table
+};
+
+class NtxIndex {
+ public:
+  ~NtxIndex();
+  NtxIndex(const NtxIndex&) = delete;
+  NtxIndex& operator=(const NtxIndex&) = delete;
+
+  // Writes a complete new index beside `path` (path + ".tmp"), syncs it and
+  // renames it into place, so a crash leaves the old file or the new one.
+  // Entries may come in any order; keys are cut or blank-padded to key_len.
+  static Status build(FileSystem& fs, const std::string& path, const std::string& key_expr, int key_len,
+                      uint32_t stamp, uint32_t table_records, std::vector<IndexEntry> entries,
+                      std::unique_ptr<NtxIndex>* out);
+
+  // Opens an existing index for reading and writing; reads the header only.
+  static Status open(FileSystem& fs, const std::string& path, std::unique_ptr<NtxIndex>* out);
+
+  const std::string& key_expr() const;
+  int key_len() const;
+  uint32_t stamp() const;
+  uint32_t table_records() const;
+  // Records the table's record count in the header (written through).
+  Status set_table_records(uint32_t n);
+
+  // Changes. Keys are cut or blank-padded to key_len. Changes leave the
+  // cursor undefined; position it again afterwards.
+  Status insert(std::string_view key, uint32_t recno);
+  Status remove(std::string_view key, uint32_t recno);  // NotFound when absent
+
+  // Cursor. After first/last/seek/position/next/prev, eof() is true when the
+  // cursor stands past the last entry (or the index is empty) and bof() when
+  // prev() stepped before the first one.
+  Status first();
+  Status last();
+  Status next();
+  Status prev();
+  // To the first entry whose key is >= prefix (compared on the prefix's
+  // length); *found is true when that entry's key begins with prefix.
+  Status seek(std::string_view prefix, bool* found);
+  // To the entry (key, recno) exactly; NotFound when absent.
+  Status position(std::string_view key, uint32_t recno);
+  bool eof() const;
+  bool bof() const;
+  const std::string& key() const;  // current entry; valid unless eof/bof
+  uint32_t recno() const;
+
+  // Walks the whole tree and checks order, fill, counts and links.
+  // For tests and for the maintenance utilities.
+  Status check_integrity();
+  uint64_t entry_count() const;
+
+  struct Impl;
+
+ private:
+  explicit NtxIndex(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace cw::data

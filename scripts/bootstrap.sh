@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Makes sure the Debian packages the build and the tests need are installed.
+# As root it installs what is missing; otherwise it names exactly what to install.
+set -euo pipefail
+
+packages=(
+  g++ cmake make pkg-config
+  libncurses-dev          # terminal backend (ncursesw)
+  libgtest-dev            # unit and screen tests
+  libvterm-dev            # end-to-end tests read the real terminal output back
+  python3 python3-dbfread # interoperability tests of the table files
+  tmux                    # end-to-end tests of resize
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "bootstrap: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  if ! apt-get install -y --no-install-recommends "${missing[@]}"; then
+    apt-get update
+    apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+else
+  echo "bootstrap: missing Debian packages: ${missing[*]}" >&2
+  echo "bootstrap: install them with: sudo apt-get install ${missing[*]}" >&2
+  exit 1
+fi

@@ -1,0 +1,139 @@
+#pragma once
+// The console: the screen model with the devices around it. Every module
+// works through one Console: it writes to screen(), reads keys through
+// wait_key()/inkey(), sounds tones and pauses for animations. The devices
+// are seams: a terminal backend or headless doubles for tests.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/keys.h"
+#include "ui/screen.h"
+
+namespace cw::ui {
+
+// Shows the screen model to the user.
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Brings what the user sees up to date with the model.
+  virtual void present(const Screen& screen) = 0;
+  // A colour display (ISCOLOR); false for monochrome.
+  virtual bool is_color() const = 0;
+};
+
+// A display that shows nothing: tests read the Screen itself.
+class HeadlessDisplay final : public Display {
+ public:
+  explicit HeadlessDisplay(bool color = true) : color_(color) {}
+  void present(const Screen&) override { ++presents_; }
+  bool is_color() const override { return color_; }
+  void set_color(bool c) { color_ = c; }
+  int presents() const { return presents_; }
+
+ private:
+  bool color_;
+  int presents_ = 0;
+};
+
+// Tones of the PC speaker: frequency in hertz, duration in ticks of 1/18.2 s.
+class Sound {
+ public:
+  virtual ~Sound() = default;
+  virtual void tone(int hz, int ticks) = 0;
+};
+
+struct Tone {
+  int hz, ticks;
+  friend bool operator==(const Tone&, const Tone&) = default;
+};
+
+class RecordingSound final : public Sound {
+ public:
+  void tone(int hz, int ticks) override { tones.push_back({hz, ticks}); }
+  std::vector<Tone> tones;
+};
+
+// Busy pauses of the box animations, in delay units.
+class Pacer {
+ public:
+  virtual ~Pacer() = default;
+  virtual void pause(int units) = 0;
+};
+
+class NoPause final : public Pacer {
+ public:
+  void pause(int units) override { total += units; }
+  int total = 0;
+};
+
+// The entry field being edited, as a hot-key procedure sees it: the name of
+// its variable (READVAR) and a way to give that variable a new value.
+class ActiveField {
+ public:
+  virtual ~ActiveField() = default;
+  virtual std::string var_name() const = 0;
+  virtual void assign(const std::string& text) = 0;
+};
+
+class Console {
+ public:
+  Console(Display& display, KeySource& keys, Sound& sound, Pacer& pacer)
+      : display_(display), keys_(keys), sound_(sound), pacer_(pacer) {}
+
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
+  bool is_color() const { return display_.is_color(); }
+
+  // Shows the model now (before a wait or during an animation).
+  void present() { display_.present(screen_); }
+
+  // Waits for a key, showing nothing, and returns it; keys pushed with
+  // push_keys come first. Sets last_key.
+  int wait_key();
+  // The next key, or 0 when none is pending; sets last_key when one is taken.
+  int inkey();
+  int last_key() const { return last_key_; }
+  void set_last_key(int k) { last_key_ = k; }
+  // Puts keys into the buffer, read before the key source (KEYBOARD).
+  void push_keys(const std::vector<int>& keys);
+  void clear_pushed() { pushed_.clear(); }
+  bool has_pushed() const { return !pushed_.empty(); }
+
+  // Hot keys: a procedure bound to a key, called during field entry.
+  void set_hotkey(int key, std::function<void()> proc);
+  void clear_hotkey(int key);
+  const std::function<void()>* hotkey(int key) const;
+  // The field being edited while a hot-key procedure runs, or null.
+  ActiveField* active_field() const { return active_field_; }
+  void set_active_field(ActiveField* f) { active_field_ = f; }
+
+  void tone(int hz, int ticks) { sound_.tone(hz, ticks); }
+  // Shows the current frame and pauses for an animation step.
+  void pause(int units);
+
+ private:
+  Screen screen_;
+  Display& display_;
+  KeySource& keys_;
+  Sound& sound_;
+  Pacer& pacer_;
+  std::deque<int> pushed_;
+  int last_key_ = 0;
+  std::map<int, std::function<void()>> hotkeys_;
+  ActiveField* active_field_ = nullptr;
+};
+
+// A console with headless devices, for tests and tools.
+struct HeadlessConsole {
+  explicit HeadlessConsole(bool color = true) : display(color), console(display, keys, sound, pacer) {}
+  HeadlessDisplay display;
+  ScriptKeys keys;
+  RecordingSound sound;
+  NoPause pacer;
+  Console console;
+};
+
+}  // namespace cw::ui
