@@ -1,0 +1,98 @@
+#include "app/key_legends.h"
+
+#include <cctype>
+#include <utility>
+#include <vector>
+
+#include "app/message_rows.h"
+
+namespace cw::app {
+
+namespace {
+
+struct KeyPiece {
+  int col;
+  const char* text;
+};
+
+// The pattern row, the base text (the words without their key letters) and
+// the key letters in their own colour, filling the gaps of the base text.
+void legend(ui::Screen& screen, const AppState& app, int base_col, const char* base,
+            const std::vector<KeyPiece>& keys) {
+  const std::string previous = screen.set_color(app.colors.menucolor);
+  screen.write(24, 0, pattern_row());
+  screen.write(24, base_col, base);
+  screen.set_color(app.colors.redonwhite);
+  for (const auto& k : keys) screen.write(24, k.col, k.text);
+  screen.set_color(previous);
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+void listmenu5(ui::Screen& screen, const AppState& app) {
+  legend(screen, app, 21, "  dd    dit    elete          to exit ",
+         {{22, "A"}, {28, "E"}, {35, "D"}, {45, "<Esc>"}});
+}
+
+void listmenu6(ui::Screen& screen, const AppState& app) {
+  legend(screen, app, 8, "  dd    dit    elete    eplicate    lock/delete         to exit ",
+         {{9, "A"}, {15, "E"}, {22, "D"}, {31, "R"}, {43, "B"}, {58, "<Esc>"}});
+}
+
+void listmenu7(ui::Screen& screen, const AppState& app) {
+  legend(screen, app, 10, "  dd   dit   elete   eplicate  a pend   otals        to exit ",
+         {{11, "A"}, {16, "E"}, {22, "D"}, {30, "R"}, {42, "P"}, {49, "T"}, {57, "<Esc>"}});
+}
+
+bool listmenu(int menu_no, ui::Screen& screen, const AppState& app) {
+  switch (menu_no) {
+    case 5: listmenu5(screen, app); return true;
+    case 6: listmenu6(screen, app); return true;
+    case 7: listmenu7(screen, app); return true;
+    default: return false;
+  }
+}
+
+void FormRegistry::add(const std::string& name, std::function<void()> form) {
+  forms_[lower(name)] = std::move(form);
+}
+
+bool FormRegistry::has(const std::string& name) const { return forms_.count(lower(name)) > 0; }
+
+bool FormRegistry::run(const std::string& name) const {
+  auto it = forms_.find(lower(name));
+  if (it == forms_.end()) return false;
+  it->second();
+  return true;
+}
+
+void newstatus(ui::Screen& screen, const AppState& app, const FormRegistry& forms,
+               const std::string& add_edit) {
+  const ui::SavedRegion beforeadd = screen.save(1, 0, 24, 79);
+  screen.set_color(app.colors.menucolor);
+  screen.write(24, 0, pattern_row());
+  screen.write(24, 25, "save edits         exit without saving ");
+  const std::string menu = screen.set_color(app.colors.redonwhite);
+  screen.write(24, 15, " <Ctrl-W> ");
+  screen.write(24, 38, "<Esc>");
+  screen.set_color(menu);
+  screen.set_color("I");
+  forms.run(add_edit);
+  screen.restore(beforeadd);
+}
+
+void newstatus2(ui::Screen& screen, const AppState& app, const FormRegistry& forms,
+                const std::string& add_edit) {
+  const ui::SavedRegion beforeadd = screen.save(1, 0, 24, 79);
+  screen.set_color(app.colors.menucolor);
+  screen.write(24, 0, pattern_row());
+  forms.run(add_edit);
+  screen.restore(beforeadd);
+}
+
+}  // namespace cw::app

@@ -1,0 +1,16 @@
+#pragma once
+// The title screen shown at start-up and the logo box of the main screen.
+#include "app/app_state.h"
+#include "ui/console.h"
+
+namespace cw::app {
+
+// Draws the title screen in the current colour, exploding out of its centre,
+// and returns without waiting.
+void titshare(ui::Console& console);
+
+// The logo box at rows 16-22, columns 0-10: a single-line frame around the
+// block letters C and W and the program's short name.
+void draw_logo(ui::Screen& screen, const AppState& app);
+
+}  // namespace cw::app
