@@ -1,0 +1,153 @@
+#include "ui/dialogs.h"
+
+#include <algorithm>
+
+#include "ui/keys.h"
+
+namespace cw::ui {
+
+namespace {
+
+// The left column of a pop-up centred on the 80-column screen for a text of
+// `length` characters: half of what is left of 74 columns, so it may end in
+// one half. A text too long for the screen gets a box from edge to edge
+// instead of one that starts off the screen and so draws no frame at all.
+Coord popup_left(int length) { return std::max(0, 74 - length) / 2.0; }
+
+int length_of(std::string_view s) { return static_cast<int>(s.size()); }
+
+std::string by_display(const Console& console, const char* color, const char* mono) {
+  return console.is_color() ? color : mono;
+}
+
+}  // namespace
+
+bool waiton(Console& console, WaitBoxState& state, std::string_view message) {
+  Screen& screen = console.screen();
+  const std::string previous = screen.set_color("+GR/N");
+  state.shown_once = true;
+  state.left = popup_left(length_of(message));
+  state.right = 79 - state.left;
+  state.under = screen.save(11, whole(state.left), 14, whole(state.right + 2));
+  shadowbox(screen, 11, state.left, 13, state.right, 1);
+  screen.set_color("+GR*/N");
+  screen.write(12, whole(state.left + 3), message);
+  console.tone(800, 1);
+  console.tone(1600, 1);
+  screen.set_color(previous);
+  return true;
+}
+
+bool waitoff(Console& console, WaitBoxState& state) {
+  if (!state.shown_once) return true;
+  console.tone(1600, 1);
+  console.tone(800, 1);
+  console.screen().restore(state.under);
+  return true;
+}
+
+bool yes_no(Console& console, std::string_view message, std::string_view message2,
+            std::string_view box_color, std::optional<std::string> text_color) {
+  Screen& screen = console.screen();
+  const bool two_lines = !message2.empty();
+  const int top = two_lines ? 19 : 20;
+  std::string line1(message), line2(message2);
+  Coord left;
+  if (two_lines) {
+    line2 += "? Y/N ";
+    left = popup_left(std::max(length_of(line1), length_of(line2)));
+  } else {
+    line1 += "? Y/N ";
+    left = popup_left(length_of(line1));
+  }
+  const std::string box = box_color.empty() ? by_display(console, "W/RB", "W/N") : std::string(box_color);
+  const std::string text = text_color ? *text_color : "+" + box;
+
+  const std::string previous = screen.set_color(box);
+  const SavedRegion under = screen.save(top, whole(left), 23, whole(81 - left));
+  shadowbox(screen, top, left, 22, 79 - left, 3);
+  screen.set_color(text);
+  if (two_lines) {
+    center(screen, 20, line1);
+    center(screen, 21, line2);
+  } else {
+    center(screen, 21, line1);
+  }
+  int k;
+  do {
+    k = console.wait_key();
+  } while (k != 'Y' && k != 'y' && k != 'N' && k != 'n');
+  screen.restore(under);
+  screen.set_color(previous);
+  return k == 'Y' || k == 'y';
+}
+
+bool err_msg(Console& console, std::string_view message, std::string_view box_color,
+             std::optional<std::string> text_color, bool sound) {
+  Screen& screen = console.screen();
+  const Coord left = popup_left(std::max(length_of(message), 35));
+  const std::string box = box_color.empty() ? by_display(console, "W/R", "W/N") : std::string(box_color);
+  const std::string text = text_color ? *text_color : by_display(console, "+W/R", "+W/N");
+
+  const std::string previous = screen.set_color(box);
+  const SavedRegion under = screen.save(19, whole(left), 23, whole(81 - left));
+  shadowbox(screen, 19, left, 22, 79 - left, 3, "ERROR");
+  screen.set_color(text);
+  center(screen, 20, message);
+  center(screen, 21, "** press any key to continue **");
+  if (sound) {
+    console.tone(60, 3);
+    console.tone(40, 3);
+  }
+  console.wait_key();
+  screen.set_color(previous);
+  screen.restore(under);
+  return true;
+}
+
+namespace detail {
+
+bool printok(Console& console, Printer& printer, bool route_positioned_output) {
+  bool may_print = true;
+  if (!printer.is_ready()) {
+    Screen& screen = console.screen();
+    const std::string previous = screen.set_color(by_display(console, "+W/R", "+W/N"));
+    const SavedRegion under = screen.save(9, 11, 15, 69);
+    shadowbox(screen, 9, 11, 14, 67, 3, "Printer Error");
+    screen.write(10, 13, "Common problems include: out of paper, paper jammed,");
+    screen.write(11, 13, "off-line, printer unplugged, cable loose or unplugged");
+    screen.write(12, 13, "Please check your printer and press any key to resume");
+    screen.write(13, 17, "(Press Esc key to abort this print operation)");
+    printer.set_console_output(false);
+    // The last key is tested before the first wait: an Esc read just before
+    // the call gives up at once.
+    while (!printer.is_ready() && console.last_key() != key::kEsc) {
+      console.tone(660, 1);
+      console.tone(660, 1);
+      console.wait_key();
+    }
+    printer.set_console_output(true);
+    screen.restore(under);
+    screen.set_color(previous);
+    // Esc wins even over a printer that became ready meanwhile.
+    if (console.last_key() == key::kEsc) may_print = false;
+  }
+  if (may_print) {
+    if (route_positioned_output)
+      printer.route_output_to_printer();
+    else
+      printer.echo_console_to_printer();
+  }
+  return may_print;
+}
+
+}  // namespace detail
+
+void newcurs(Screen& screen, int start_line, int end_line) {
+  screen.set_cursor_shape(static_cast<uint8_t>(start_line & 0xFF), static_cast<uint8_t>(end_line & 0xFF));
+}
+
+int curs_top(const Screen& screen) { return screen.cursor_start(); }
+int curs_bot(const Screen& screen) { return screen.cursor_end(); }
+
+}  // namespace cw::ui

@@ -1,0 +1,52 @@
+#pragma once
+// The printer as the screen toolkit sees it: whether it reports ready, and
+// where output goes. The print channel that writes the report bytes lives
+// with the reports; this seam is what the readiness check and the failure
+// report need of it.
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace cw::ui {
+
+class Printer {
+ public:
+  virtual ~Printer() = default;
+  // The printer on the first parallel port reports ready.
+  virtual bool is_ready() = 0;
+  // Positioned output (row/column writes of a report) goes to the printer.
+  virtual void route_output_to_printer() = 0;
+  // Console output (streamed lines) is echoed to the printer as well.
+  virtual void echo_console_to_printer() = 0;
+  // Positioned output back to the screen and no more echo to the printer;
+  // used when an error must be shown while a report prints.
+  virtual void route_output_to_screen() = 0;
+  // Turns console output to the screen off or on.
+  virtual void set_console_output(bool on) = 0;
+};
+
+// A printer for tests: answers readiness checks from a script (then from
+// `ready_otherwise`) and records every routing call by name.
+class ScriptedPrinter final : public Printer {
+ public:
+  explicit ScriptedPrinter(bool ready = true) : ready_otherwise(ready) {}
+
+  bool is_ready() override {
+    ++readiness_checks;
+    if (readiness.empty()) return ready_otherwise;
+    const bool answer = readiness.front();
+    readiness.pop_front();
+    return answer;
+  }
+  void route_output_to_printer() override { calls.push_back("route"); }
+  void echo_console_to_printer() override { calls.push_back("echo"); }
+  void route_output_to_screen() override { calls.push_back("screen"); }
+  void set_console_output(bool on) override { calls.push_back(on ? "console on" : "console off"); }
+
+  std::deque<bool> readiness;  // answers to the next readiness checks
+  bool ready_otherwise;        // the answer once the script is used up
+  int readiness_checks = 0;
+  std::vector<std::string> calls;
+};
+
+}  // namespace cw::ui
