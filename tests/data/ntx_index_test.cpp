@@ -28,7 +28,7 @@ namespace {
 // Files in memory. A path names an "inode" that open handles share, so a
 // file can be copied while a handle still has it open (as a crash would
 // leave it), and writes can be made to fail after a budget runs out.
-class MemoryFileSystem final : public FileSystem {
+class FaultyMemoryFileSystem final : public FileSystem {
  public:
   using Inode = std::shared_ptr<std::string>;
 
@@ -40,7 +40,7 @@ class MemoryFileSystem final : public FileSystem {
 
   class MemFile final : public File {
    public:
-    MemFile(MemoryFileSystem* fs, Inode data) : fs_(fs), data_(std::move(data)) {}
+    MemFile(FaultyMemoryFileSystem* fs, Inode data) : fs_(fs), data_(std::move(data)) {}
     Status read_at(uint64_t offset, size_t n, char* dst, size_t* got) override {
       *got = 0;
       if (offset < data_->size()) *got = std::min<uint64_t>(n, data_->size() - offset);
@@ -66,7 +66,7 @@ class MemoryFileSystem final : public FileSystem {
     Status sync() override { return fs_->fail_sync ? Status::IoError("sync failed", EIO) : Status::Ok(); }
 
    private:
-    MemoryFileSystem* fs_;
+    FaultyMemoryFileSystem* fs_;
     Inode data_;
   };
 
@@ -165,7 +165,7 @@ void reseal_page(std::string& file, uint32_t no) {
 
 class NtxIndexTest : public ::testing::Test {
  protected:
-  MemoryFileSystem fs;
+  FaultyMemoryFileSystem fs;
   const std::string path = "data/ES_COSTX.ntx";
 
   std::unique_ptr<NtxIndex> build(int key_len, std::vector<IndexEntry> entries, uint32_t stamp = 7) {
