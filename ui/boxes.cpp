@@ -20,8 +20,11 @@ void draw_box_frame(Screen& screen, Coord top, Coord left, Coord bottom, Coord r
 
 // Writes text in the current colour, dropping the characters that would fall
 // left of column 0, so that a title wider than its box keeps its other
-// characters where they belong instead of shifting right.
+// characters where they belong instead of shifting right. A row off the
+// screen (the divider of a box on the last rows) shows nothing rather than
+// landing on the nearest row.
 void write_from(Screen& screen, int row, int col, std::string_view text) {
+  if (row < 0 || row >= kRows) return;
   if (col < 0) {
     const auto skip = static_cast<size_t>(-col);
     if (skip >= text.size()) return;

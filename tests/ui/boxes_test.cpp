@@ -353,6 +353,21 @@ TEST(BoxTitle, DirectCallUsesTheGivenFrameAndCurrentColour) {
   EXPECT_EQ(s.row_text(12).substr(0, 21), cp437({204}) + repeat(205, 18) + cp437({185}) + " ");
 }
 
+TEST(BoxTitle, DividerBelowTheLastRowIsLeftOut) {
+  Screen s;
+  shadowbox(s, 23, 10, 24, 40, 2, "Totals", true);
+  EXPECT_EQ(s.text(23, 10, 31), cp437({218}) + repeat(196, 29) + cp437({191}));
+  // The title goes over the bottom border; no divider replaces the corners.
+  EXPECT_EQ(s.text(24, 10, 31), cp437({192}) + repeat(196, 11) + "Totals" + repeat(196, 12) + cp437({217}));
+}
+
+TEST(BoxTitle, TitleWiderThanTheScreenKeepsItsPlace) {
+  Screen s;
+  const std::string title = std::string(40, 'L') + std::string(60, 'R');
+  shadowbox(s, 2, 0, 5, 19, 2, title, true);  // starts in column 10 - 50 = -40
+  EXPECT_EQ(s.row_text(3), std::string(60, 'R') + std::string(20, ' '));
+}
+
 // ---------------------------------------------------------------- CENTER
 
 TEST(Center, StartsAtHalfTheSpareColumnsRoundedDown) {
