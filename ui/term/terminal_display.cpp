@@ -55,10 +55,17 @@ TerminalDisplay::CursorState TerminalDisplay::cursor_for(const ui::Screen& scree
 
 void TerminalDisplay::apply_cursor(const CursorState& cursor) {
   if (cursor.visibility != cursor_.visibility) {
-    if (curs_set(cursor.visibility) == ERR && cursor.visibility == 2) curs_set(1);
+    const int result = curs_set(cursor.visibility);
+    if (result == ERR && cursor.visibility == 2) curs_set(1);
+    if (cursor.visibility == 0) can_hide_cursor_ = result != ERR;
   }
-  if (cursor.visibility == 0) {
+  if (cursor.visibility == 0 && can_hide_cursor_) {
     leaveok(stdscr, TRUE);  // curses need not move a hidden cursor at all
+  } else if (cursor.visibility == 0) {
+    // A terminal that cannot hide its cursor: park it in the corner, out
+    // of the way, instead of leaving it wherever the last cell was drawn.
+    leaveok(stdscr, FALSE);
+    wmove(stdscr, ui::kRows - 1, ui::kCols - 1);
   } else {
     leaveok(stdscr, FALSE);
     wmove(stdscr, cursor.row, cursor.col);

@@ -54,6 +54,7 @@ class TerminalDisplay final : public ui::Display {
   bool shown_valid_ = false;
   uint64_t resizes_seen_ = 0;
   CursorState cursor_;
+  bool can_hide_cursor_ = true;
   uint64_t frames_sent_ = 0;
   uint64_t cells_sent_ = 0;
 };
