@@ -1,0 +1,85 @@
+#pragma once
+// A dBASE III table file (.dbf): its header and its records, read and
+// written in place. The byte layout is described at the top of dbf_file.cpp.
+//
+// Every change is written through to the file before the call returns. An
+// appended record and the end mark go to the file before the header's record
+// count, so a crash in between leaves a file whose header counts one record
+// fewer than it holds; such a file opens with the counted records.
+//
+// The header's reserved bytes hold two values of this program's own, which
+// other dBASE readers ignore: the stamp of the index built for the table
+// (the index keeps the same stamp) and an "index may be stale" mark.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/date.h"
+#include "data/file_system.h"
+#include "data/status.h"
+#include "data/table_layout.h"
+
+namespace cw::data {
+
+class DbfFile {
+ public:
+  // Supplies the records of a new file one at a time: sets *got to false
+  // when there are no more.
+  using RecordSource = std::function<Status(std::string* record, bool* got)>;
+
+  // Opens an existing table file and checks its header against the file's
+  // size. A damaged or foreign file is Status::Corrupt with a message that
+  // names the file and what is wrong. `today` is written as the date of last
+  // update with the first change.
+  static Status open(FileSystem& fs, const std::string& path, bool writable, Date today,
+                     std::unique_ptr<DbfFile>* out);
+
+  // Writes a complete new table file at `path` (beside it first, then
+  // renamed into place) holding the records `next` supplies, and opens it.
+  // An existing file is replaced.
+  static Status write_new(FileSystem& fs, const std::string& path, const TableLayout& layout, uint32_t stamp,
+                          bool index_stale, Date today, const RecordSource& next, std::unique_ptr<DbfFile>* out);
+
+  const TableLayout& layout() const { return layout_; }
+  const std::string& path() const { return path_; }
+  uint32_t record_count() const { return count_; }
+  uint32_t stamp() const { return stamp_; }
+  bool index_stale() const { return index_stale_; }
+
+  // Writes the index stamp and the stale mark into the header and syncs the
+  // file, so the mark is durable before the index is touched.
+  Status set_index_state(uint32_t stamp, bool index_stale);
+
+  // Reads record `recno` (1-based, at most record_count()) with its flag.
+  Status read_record(uint32_t recno, std::string* out);
+  // Reads `n` consecutive records starting at `first` into one buffer.
+  Status read_records(uint32_t first, uint32_t n, std::string* out);
+  // Overwrites record `recno` (exactly record_length bytes).
+  Status write_record(uint32_t recno, std::string_view bytes);
+  // Adds a record at the end: record and end mark first, then the count.
+  Status append_record(std::string_view bytes);
+
+  Status sync();
+
+ private:
+  DbfFile(std::string path, std::unique_ptr<File> file, TableLayout layout, uint32_t header_len,
+          uint32_t count, uint32_t stamp, bool stale, Date today);
+  Status write_count_and_date();
+  Status mark_updated();
+  uint64_t record_offset(uint32_t recno) const;
+  std::string name_for_messages() const;
+
+  std::string path_;
+  std::unique_ptr<File> file_;
+  TableLayout layout_;
+  uint32_t header_len_;
+  uint32_t count_;
+  uint32_t stamp_;
+  bool index_stale_;
+  Date today_;
+  bool date_written_ = false;
+};
+
+}  // namespace cw::data

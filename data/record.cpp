@@ -1,0 +1,62 @@
+#include "data/record.h"
+
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+#include "base/number_format.h"
+
+namespace cw::data {
+
+int Record::field_number(std::string_view name) const {
+  int i = layout_->find(name);
+  if (i < 0) throw std::invalid_argument("no field " + std::string(name) + " in this table");
+  return i;
+}
+
+std::string_view Record::raw(int field) const {
+  if (field < 0 || field >= layout_->field_count()) throw std::invalid_argument("field number out of range");
+  return bytes_.substr(static_cast<size_t>(layout_->offset(field)), static_cast<size_t>(layout_->field(field).width));
+}
+
+double Record::number(int field) const {
+  if (layout_->field(field).type != kNumericField) {
+    throw std::invalid_argument("field " + layout_->field(field).name + " is not numeric");
+  }
+  return parse_number_text(raw(field));
+}
+
+Date Record::date(int field) const {
+  if (layout_->field(field).type != kDateField) {
+    throw std::invalid_argument("field " + layout_->field(field).name + " is not a date");
+  }
+  return Date::from_dbf(raw(field));
+}
+
+double parse_number_text(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return 0.0;
+  double v = 0.0;
+  // from_chars does not depend on the locale, unlike strtod: a terminal
+  // program's locale must not change how a table's numbers are read.
+  auto res = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed);
+  if (res.ec != std::errc() || !std::isfinite(v)) return 0.0;
+  return v;
+}
+
+Status format_number_field(double value, const FieldDef& f, std::string* out) {
+  std::string s = str_number(value, f.width, f.decimals);
+  if (s.find('*') != std::string::npos) return Status::Overflow("field numeric overflow");
+  *out = std::move(s);
+  return Status::Ok();
+}
+
+std::string fit_text(std::string_view value, int width) {
+  std::string s(value.substr(0, static_cast<size_t>(width)));
+  s.resize(static_cast<size_t>(width), ' ');
+  return s;
+}
+
+}  // namespace cw::data

@@ -1,0 +1,57 @@
+#pragma once
+// A read-only view of one record: the fields of the current record of a
+// table, read by name. Text is the field as stored (blank-padded to its
+// width); numbers are read from their stored text as dBASE's VAL reads them
+// (blank or unreadable text is 0); dates from their YYYYMMDD text (blank is
+// the empty date). A record past the end of a table reads as all blanks, so
+// its texts are blank, its numbers 0 and its dates empty, as in dBASE.
+//
+// Naming a field the table does not have, or reading a number from a field
+// that is not numeric (a date from one that is not a date), is a fault of the
+// calling code, not of the data: it throws std::invalid_argument.
+#include <string>
+#include <string_view>
+
+#include "base/date.h"
+#include "data/table_layout.h"
+
+namespace cw::data {
+
+class Record {
+ public:
+  Record(const TableLayout& layout, std::string_view bytes) : layout_(&layout), bytes_(bytes) {}
+
+  const TableLayout& layout() const { return *layout_; }
+  bool deleted() const { return !bytes_.empty() && bytes_[0] == '*'; }
+  // The stored bytes of the whole record, flag first.
+  std::string_view bytes() const { return bytes_; }
+
+  // Field number by name; throws std::invalid_argument when there is none.
+  int field_number(std::string_view name) const;
+
+  std::string_view raw(int field) const;
+  std::string text(int field) const { return std::string(raw(field)); }
+  double number(int field) const;
+  Date date(int field) const;
+
+  std::string text(std::string_view name) const { return text(field_number(name)); }
+  double number(std::string_view name) const { return number(field_number(name)); }
+  Date date(std::string_view name) const { return date(field_number(name)); }
+
+ private:
+  const TableLayout* layout_;
+  std::string_view bytes_;
+};
+
+// The value of a numeric field's stored text ("   12.50" is 12.5).
+double parse_number_text(std::string_view text);
+
+// The stored text of `value` in field `f` (right-aligned, fixed decimals);
+// Status::Overflow("field numeric overflow") when it does not fit.
+Status format_number_field(double value, const FieldDef& f, std::string* out);
+
+// The stored text of `value` in a character field of `width`: cut, or
+// padded with blanks.
+std::string fit_text(std::string_view value, int width);
+
+}  // namespace cw::data

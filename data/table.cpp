@@ -1,0 +1,590 @@
+// Table: a .dbf file with its attached .ntx index and the record pointer.
+//
+// How the table and its index stay together across a crash. The table file
+// carries the stamp of its index and a "stale" mark (dbf_file.cpp); the
+// index carries the same stamp and the table's record count.
+//
+//  - Before the first change of a session to a table that has an index (or
+//    had one: a nonzero stamp), the stale mark is set in the table header and
+//    synced. Only then are the table and the index written. When the table is
+//    closed with its index having followed every change, the index is closed
+//    first (its own writes made durable) and the mark is cleared. A table
+//    found with the mark set was cut off, or changed without its index, and
+//    its index is rebuilt from the table when it is next attached, whatever
+//    state the index file was left in (the index file itself refuses to open
+//    when it was cut off in the middle of a change; its key expression then
+//    comes from TableEnv::known_key_expression).
+//  - An index whose stamp matches the table's but whose record count differs
+//    was left behind by a crash between writing the table and the index: it
+//    belongs to this table and is rebuilt (beside, then renamed) rather than
+//    refused. A stamp that differs means the index was built for another
+//    table (or the table was replaced): "index file corrupted".
+//  - Every whole-file rewrite (pack, index build) goes to a file beside the
+//    old one and is renamed into place, so a crash leaves the old file or the
+//    new one, and the stale mark tells the next open to rebuild the index.
+#include "data/table.h"
+
+#include <random>
+#include <vector>
+
+#include "data/file_name.h"
+
+namespace cw::data {
+
+namespace {
+
+constexpr uint32_t kChunkRecords = 512;
+
+Status index_corrupted() { return Status::Corrupt(kIndexCorrupted); }
+
+}  // namespace
+
+Table::Table(const TableEnv& env, std::string name, std::unique_ptr<DbfFile> dbf, bool read_only)
+    : env_(env),
+      name_(std::move(name)),
+      dbf_(std::move(dbf)),
+      read_only_(read_only),
+      index_in_step_(!dbf_->index_stale()) {
+  buf_ = layout().blank_record();
+}
+
+Table::~Table() { (void)close(); }
+
+Status Table::open(const TableEnv& env, std::string_view name, bool read_only, std::unique_ptr<Table>* out) {
+  std::string clean;
+  CW_RETURN_IF_ERROR(check_base_name(name, &clean));
+  const std::string file = clean + ".dbf";
+  std::unique_ptr<DbfFile> dbf;
+  CW_RETURN_IF_ERROR(with_open_retry(env.open_errors, file, [&]() -> Status {
+    std::string path;
+    bool exists = false;
+    CW_RETURN_IF_ERROR(env.location->resolve(Drive::kDefault, file, &path, &exists));
+    if (!exists) return Status::NotFound("open " + file + ": no such file", kDosFileNotFound);
+    return DbfFile::open(env.location->fs(), path, !read_only, env.clock->today(), &dbf);
+  }));
+  out->reset(new Table(env, clean, std::move(dbf), read_only));
+  return (*out)->go_top();
+}
+
+Status Table::create(const TableEnv& env, std::string_view name, const TableLayout& layout,
+                     std::unique_ptr<Table>* out) {
+  std::string clean;
+  CW_RETURN_IF_ERROR(check_base_name(name, &clean));
+  const std::string file = clean + ".dbf";
+  std::unique_ptr<DbfFile> dbf;
+  CW_RETURN_IF_ERROR(with_open_retry(env.open_errors, file, [&]() -> Status {
+    std::string path;
+    bool exists = false;
+    CW_RETURN_IF_ERROR(env.location->resolve(Drive::kDefault, file, &path, &exists));
+    auto none = [](std::string*, bool* got) {
+      *got = false;
+      return Status::Ok();
+    };
+    return DbfFile::write_new(env.location->fs(), path, layout, 0, false, env.clock->today(), none, &dbf);
+  }));
+  out->reset(new Table(env, clean, std::move(dbf), false));
+  return (*out)->go_top();
+}
+
+Status Table::close() {
+  if (!dbf_) return Status::Ok();
+  // The index first: its destructor makes its own writes durable.
+  index_.reset();
+  Status st;
+  if (!read_only_) {
+    st = dbf_->sync();
+    if (st.ok() && dbf_->index_stale() && index_in_step_) st = dbf_->set_index_state(dbf_->stamp(), false);
+  }
+  dbf_.reset();
+  return st;
+}
+
+// ---- position ----
+
+Status Table::load(uint32_t recno) {
+  CW_RETURN_IF_ERROR(dbf_->read_record(recno, &buf_));
+  recno_ = recno;
+  eof_ = false;
+  return Status::Ok();
+}
+
+void Table::set_eof() {
+  eof_ = true;
+  recno_ = record_count() + 1;
+  buf_ = layout().blank_record();
+}
+
+Status Table::position_index() {
+  if (!index_ || eof_) return Status::Ok();
+  Status st = index_->position(key_.key_of(record()), recno_);
+  if (st.code() == Status::Code::kNotFound) return index_corrupted();
+  return st;
+}
+
+Status Table::go_top() {
+  bof_ = false;
+  if (index_) {
+    CW_RETURN_IF_ERROR(index_->first());
+    if (index_->eof()) {
+      set_eof();
+      bof_ = true;
+      return Status::Ok();
+    }
+    return load(index_->recno());
+  }
+  if (record_count() == 0) {
+    set_eof();
+    bof_ = true;
+    return Status::Ok();
+  }
+  return load(1);
+}
+
+Status Table::go_bottom() {
+  bof_ = false;
+  if (index_) {
+    CW_RETURN_IF_ERROR(index_->last());
+    if (index_->eof()) {
+      set_eof();
+      bof_ = true;
+      return Status::Ok();
+    }
+    return load(index_->recno());
+  }
+  if (record_count() == 0) {
+    set_eof();
+    bof_ = true;
+    return Status::Ok();
+  }
+  return load(record_count());
+}
+
+Status Table::skip(long n, long* moved) {
+  long m = 0;
+  if (n > 0) {
+    bof_ = false;
+    if (!eof_) {
+      if (index_) {
+        // While on a record, the index cursor stands on its entry.
+        for (long i = 0; i < n; ++i) {
+          CW_RETURN_IF_ERROR(index_->next());
+          if (index_->eof()) break;
+          ++m;
+        }
+        if (m < n) {
+          set_eof();
+        } else {
+          CW_RETURN_IF_ERROR(load(index_->recno()));
+        }
+      } else {
+        uint64_t left = record_count() - recno_;
+        if (static_cast<uint64_t>(n) > left) {
+          m = static_cast<long>(left);
+          set_eof();
+        } else {
+          m = n;
+          CW_RETURN_IF_ERROR(load(recno_ + static_cast<uint32_t>(n)));
+        }
+      }
+    }
+  } else if (n < 0) {
+    bof_ = false;
+    if (record_count() == 0) {
+      bof_ = true;
+    } else {
+      uint32_t cur = recno_;
+      bool at_end = eof_;
+      for (long i = 0; i < -n; ++i) {
+        if (at_end) {
+          // One step back from the end is the last record.
+          if (index_) {
+            CW_RETURN_IF_ERROR(index_->last());
+            cur = index_->recno();
+          } else {
+            cur = record_count();
+          }
+          at_end = false;
+          ++m;
+          continue;
+        }
+        if (index_) {
+          CW_RETURN_IF_ERROR(index_->prev());
+          if (index_->bof()) {
+            bof_ = true;
+            CW_RETURN_IF_ERROR(index_->first());
+            break;
+          }
+          cur = index_->recno();
+        } else {
+          if (cur <= 1) {
+            bof_ = true;
+            break;
+          }
+          --cur;
+        }
+        ++m;
+      }
+      if (!at_end) CW_RETURN_IF_ERROR(load(cur));
+    }
+  }
+  if (moved) *moved = m;
+  return Status::Ok();
+}
+
+Status Table::skip_rows(long n, long* moved) {
+  long m = 0;
+  if (n > 0) {
+    if (!eof_) {
+      CW_RETURN_IF_ERROR(skip(n, &m));
+      if (eof_) CW_RETURN_IF_ERROR(go_bottom());
+    }
+  } else if (n < 0) {
+    CW_RETURN_IF_ERROR(skip(n, &m));
+    m = -m;
+  }
+  *moved = m;
+  return Status::Ok();
+}
+
+Status Table::go_to(uint32_t recno) {
+  bof_ = false;
+  if (recno < 1 || recno > record_count()) {
+    set_eof();
+    return Status::Ok();
+  }
+  CW_RETURN_IF_ERROR(load(recno));
+  return position_index();
+}
+
+Status Table::seek(std::string_view prefix, bool* found) {
+  if (!index_) return Status::Invalid("seek: " + name_ + ".dbf has no index attached");
+  bof_ = false;
+  bool f = false;
+  if (prefix.empty()) {
+    CW_RETURN_IF_ERROR(go_top());
+    bof_ = false;
+    f = !eof_;
+  } else {
+    CW_RETURN_IF_ERROR(index_->seek(prefix, &f));
+    if (f) {
+      CW_RETURN_IF_ERROR(load(index_->recno()));
+    } else {
+      set_eof();
+    }
+  }
+  found_ = f;
+  if (found) *found = f;
+  return Status::Ok();
+}
+
+Status Table::read_record(uint32_t recno, std::string* bytes) { return dbf_->read_record(recno, bytes); }
+
+// ---- index ----
+
+Status Table::new_stamp(uint32_t* stamp) {
+  uint32_t s = 0;
+  try {
+    std::random_device rd;
+    while (s == 0) s = rd();
+  } catch (const std::exception&) {
+    // No random source: the address of this table and the record count are
+    // still unlikely to repeat for another table in the same folder.
+    s = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)) ^ (record_count() * 2654435761u) ^ 0x5A17C3E9u;
+    if (s == 0) s = 1;
+  }
+  *stamp = s;
+  return Status::Ok();
+}
+
+Status Table::collect_entries(std::vector<IndexEntry>* entries) {
+  entries->clear();
+  const uint32_t n = record_count();
+  entries->reserve(n);
+  const size_t len = static_cast<size_t>(layout().record_length());
+  std::string chunk;
+  for (uint32_t first = 1; first <= n; first += kChunkRecords) {
+    uint32_t count = std::min(kChunkRecords, n - first + 1);
+    CW_RETURN_IF_ERROR(dbf_->read_records(first, count, &chunk));
+    for (uint32_t i = 0; i < count; ++i) {
+      Record r(layout(), std::string_view(chunk).substr(i * len, len));
+      entries->push_back(IndexEntry{key_.key_of(r), first + i});
+    }
+  }
+  return Status::Ok();
+}
+
+Status Table::rebuild_index(const std::string& path, const KeyExpression& key) {
+  if (read_only_) return Status::Invalid(name_ + ".dbf is open for reading only");
+  uint32_t stamp = dbf_->stamp();
+  if (stamp == 0) CW_RETURN_IF_ERROR(new_stamp(&stamp));
+  // The mark first: a crash while the index is being replaced makes the
+  // next attach rebuild it again.
+  if (!dbf_->index_stale() || dbf_->stamp() != stamp) CW_RETURN_IF_ERROR(dbf_->set_index_state(stamp, true));
+  index_.reset();
+  index_in_step_ = false;
+  key_ = key;
+  std::vector<IndexEntry> entries;
+  CW_RETURN_IF_ERROR(collect_entries(&entries));
+  std::unique_ptr<NtxIndex> idx;
+  CW_RETURN_IF_ERROR(with_open_retry(env_.open_errors, path.substr(path.find_last_of('/') + 1), [&]() {
+    return NtxIndex::build(env_.location->fs(), path, key.text(), key.key_length(), stamp, record_count(),
+                           entries, &idx);  // a copy: a retry needs them again
+  }));
+  index_ = std::move(idx);
+  index_path_ = path;
+  index_in_step_ = true;
+  return dbf_->set_index_state(stamp, false);
+}
+
+Status Table::build_index(std::string_view key_expr, std::string_view index_name) {
+  std::string clean;
+  CW_RETURN_IF_ERROR(check_base_name(index_name, &clean));
+  KeyExpression key;
+  CW_RETURN_IF_ERROR(KeyExpression::parse(key_expr, layout(), &key));
+  const std::string file = clean + ".ntx";
+  std::string path;
+  CW_RETURN_IF_ERROR(with_open_retry(env_.open_errors, file, [&]() {
+    bool exists = false;
+    return env_.location->resolve(Drive::kDefault, file, &path, &exists);
+  }));
+  CW_RETURN_IF_ERROR(rebuild_index(path, key));
+  return go_top();
+}
+
+Status Table::attach_index(std::string_view index_name) {
+  std::string clean;
+  CW_RETURN_IF_ERROR(check_base_name(index_name, &clean));
+  const std::string file = clean + ".ntx";
+  detach_index();
+  std::string path;
+  std::unique_ptr<NtxIndex> idx;
+  Status st = with_open_retry(env_.open_errors, file, [&]() -> Status {
+    bool exists = false;
+    CW_RETURN_IF_ERROR(env_.location->resolve(Drive::kDefault, file, &path, &exists));
+    if (!exists) return Status::NotFound("open " + file + ": no such file", kDosFileNotFound);
+    return NtxIndex::open(env_.location->fs(), path, &idx);
+  });
+  if (!st.ok() && st.code() != Status::Code::kCorrupt) return st;
+
+  if (!index_in_step_) {
+    // The table was changed while this index may not have followed (its
+    // stale mark is set): rebuild it from the table on the key it was built
+    // on, or, when the file was cut off too badly to tell, on the key this
+    // program uses for that index.
+    KeyExpression key;
+    bool have_key = st.ok() && KeyExpression::parse(idx->key_expr(), layout(), &key).ok() &&
+                    key.key_length() == idx->key_len();
+    if (!have_key && env_.known_key_expression) {
+      std::string known = env_.known_key_expression(clean, layout());
+      have_key = !known.empty() && KeyExpression::parse(known, layout(), &key).ok();
+    }
+    if (!have_key) return index_corrupted();
+    idx.reset();
+    CW_RETURN_IF_ERROR(rebuild_index(path, key));
+    return go_top();
+  }
+
+  if (!st.ok()) return index_corrupted();
+  if (idx->stamp() == 0 || idx->stamp() != dbf_->stamp()) return index_corrupted();
+  KeyExpression key;
+  if (!KeyExpression::parse(idx->key_expr(), layout(), &key).ok() || key.key_length() != idx->key_len()) {
+    return index_corrupted();
+  }
+  if (idx->table_records() != record_count()) {
+    // Same stamp, other record count: the process stopped between writing
+    // the table and writing the index. The index is this table's, only
+    // behind; rebuild it (beside, then renamed) instead of failing.
+    idx.reset();
+    CW_RETURN_IF_ERROR(rebuild_index(path, key));
+    return go_top();
+  }
+  index_ = std::move(idx);
+  key_ = key;
+  index_path_ = path;
+  return go_top();
+}
+
+void Table::detach_index() {
+  index_.reset();
+  key_ = KeyExpression();
+}
+
+// ---- changes ----
+
+Status Table::begin_change() {
+  if (read_only_) return Status::Invalid(name_ + ".dbf is open for reading only");
+  const bool indexed = index_ != nullptr || dbf_->stamp() != 0;
+  if (indexed && !dbf_->index_stale()) CW_RETURN_IF_ERROR(dbf_->set_index_state(dbf_->stamp(), true));
+  if (!index_ && dbf_->stamp() != 0) index_fell_behind();
+  return Status::Ok();
+}
+
+Status Table::write_current(const std::string& bytes) {
+  if (eof_) return Status::Invalid(name_ + ".dbf: no current record");
+  if (bytes == buf_) return Status::Ok();
+  CW_RETURN_IF_ERROR(begin_change());
+  std::string old_key;
+  if (index_) old_key = key_.key_of(record());
+  CW_RETURN_IF_ERROR(dbf_->write_record(recno_, bytes));
+  buf_ = bytes;
+  if (!index_) return Status::Ok();
+  std::string new_key = key_.key_of(record());
+  if (new_key == old_key) return Status::Ok();
+  Status st = index_->remove(old_key, recno_);
+  if (st.code() == Status::Code::kNotFound) st = index_corrupted();
+  if (st.ok()) st = index_->insert(new_key, recno_);
+  if (!st.ok()) {
+    index_fell_behind();
+    return st;
+  }
+  return position_index();
+}
+
+Status Table::append_bytes(const std::string& bytes) {
+  CW_RETURN_IF_ERROR(begin_change());
+  CW_RETURN_IF_ERROR(dbf_->append_record(bytes));
+  recno_ = record_count();
+  buf_ = bytes;
+  eof_ = false;
+  bof_ = false;
+  if (!index_) return Status::Ok();
+  Status st = index_->insert(key_.key_of(record()), recno_);
+  if (st.ok()) st = index_->set_table_records(record_count());
+  if (!st.ok()) {
+    index_fell_behind();
+    return st;
+  }
+  return position_index();
+}
+
+Status Table::append_blank() { return append_bytes(layout().blank_record()); }
+
+Status Table::append_copy(const Record& source) {
+  std::string bytes = layout().blank_record();
+  for (int i = 0; i < layout().field_count(); ++i) {
+    const FieldDef& f = layout().field(i);
+    int j = source.layout().find(f.name);
+    if (j < 0 || source.layout().field(j).type != f.type) continue;
+    std::string value;
+    switch (f.type) {
+      case kNumericField: CW_RETURN_IF_ERROR(format_number_field(source.number(j), f, &value)); break;
+      case kDateField: value = source.date(j).to_dbf(); break;
+      default: value = fit_text(source.raw(j), f.width); break;
+    }
+    bytes.replace(static_cast<size_t>(layout().offset(i)), value.size(), value);
+  }
+  return append_bytes(bytes);
+}
+
+namespace {
+
+Status find_field(const TableLayout& layout, const std::string& table, std::string_view field, char type, int* out) {
+  int i = layout.find(field);
+  if (i < 0) return Status::Invalid(table + ".dbf: no field " + std::string(field));
+  if (layout.field(i).type != type) return Status::Invalid(table + ".dbf: type mismatch for " + std::string(field));
+  *out = i;
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status Table::replace(std::string_view field, std::string_view text) {
+  int i = 0;
+  CW_RETURN_IF_ERROR(find_field(layout(), name_, field, kCharField, &i));
+  std::string bytes = buf_;
+  bytes.replace(static_cast<size_t>(layout().offset(i)), static_cast<size_t>(layout().field(i).width),
+                fit_text(text, layout().field(i).width));
+  return write_current(bytes);
+}
+
+Status Table::replace(std::string_view field, double value) {
+  int i = 0;
+  CW_RETURN_IF_ERROR(find_field(layout(), name_, field, kNumericField, &i));
+  std::string text;
+  CW_RETURN_IF_ERROR(format_number_field(value, layout().field(i), &text));
+  std::string bytes = buf_;
+  bytes.replace(static_cast<size_t>(layout().offset(i)), text.size(), text);
+  return write_current(bytes);
+}
+
+Status Table::replace(std::string_view field, const Date& value) {
+  int i = 0;
+  CW_RETURN_IF_ERROR(find_field(layout(), name_, field, kDateField, &i));
+  std::string bytes = buf_;
+  bytes.replace(static_cast<size_t>(layout().offset(i)), kDateWidth, value.to_dbf());
+  return write_current(bytes);
+}
+
+Status Table::delete_record() {
+  if (eof_) return Status::Invalid(name_ + ".dbf: no current record");
+  std::string bytes = buf_;
+  bytes[0] = '*';
+  return write_current(bytes);
+}
+
+Status Table::recall() {
+  if (eof_) return Status::Invalid(name_ + ".dbf: no current record");
+  std::string bytes = buf_;
+  bytes[0] = ' ';
+  return write_current(bytes);
+}
+
+Status Table::pack() {
+  if (read_only_) return Status::Invalid(name_ + ".dbf is open for reading only");
+  const uint32_t n = record_count();
+  const size_t len = static_cast<size_t>(layout().record_length());
+  bool any_deleted = false;
+  std::string chunk;
+  for (uint32_t first = 1; first <= n && !any_deleted; first += kChunkRecords) {
+    uint32_t count = std::min(kChunkRecords, n - first + 1);
+    CW_RETURN_IF_ERROR(dbf_->read_records(first, count, &chunk));
+    for (uint32_t i = 0; i < count; ++i) any_deleted = any_deleted || chunk[i * len] == '*';
+  }
+  if (!any_deleted) return go_top();
+
+  CW_RETURN_IF_ERROR(begin_change());
+  uint32_t next = 1, chunk_first = 1, chunk_count = 0;
+  DbfFile::RecordSource kept = [&](std::string* rec, bool* got) -> Status {
+    for (;;) {
+      if (next > n) {
+        *got = false;
+        return Status::Ok();
+      }
+      if (next >= chunk_first + chunk_count) {
+        chunk_first = next;
+        chunk_count = std::min(kChunkRecords, n - next + 1);
+        CW_RETURN_IF_ERROR(dbf_->read_records(chunk_first, chunk_count, &chunk));
+      }
+      std::string_view r = std::string_view(chunk).substr((next - chunk_first) * len, len);
+      ++next;
+      if (r[0] == '*') continue;
+      rec->assign(r);
+      *got = true;
+      return Status::Ok();
+    }
+  };
+  std::unique_ptr<DbfFile> fresh;
+  const std::string path = dbf_->path();
+  CW_RETURN_IF_ERROR(with_open_retry(env_.open_errors, name_ + ".dbf", [&]() {
+    next = 1;
+    chunk_first = 1;
+    chunk_count = 0;
+    return DbfFile::write_new(env_.location->fs(), path, layout(), dbf_->stamp(), dbf_->index_stale(),
+                              env_.clock->today(), kept, &fresh);
+  }));
+  // The old handle goes only now: until the rename it was the table.
+  dbf_ = std::move(fresh);
+  if (index_) CW_RETURN_IF_ERROR(rebuild_index(index_path_, key_));
+  return go_top();
+}
+
+Status Table::for_each(const std::function<Status(Table&)>& visit) {
+  CW_RETURN_IF_ERROR(go_top());
+  while (!eof_) {
+    CW_RETURN_IF_ERROR(visit(*this));
+    CW_RETURN_IF_ERROR(skip(1));
+  }
+  return Status::Ok();
+}
+
+}  // namespace cw::data

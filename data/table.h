@@ -1,0 +1,195 @@
+#pragma once
+// One open table with its attached index, if any, and its record pointer:
+// what a work area holds. The operations are those of dBASE on the current
+// work area: move (top, bottom, skip, go to, seek), read fields, append,
+// replace, delete and pack, build and attach the index.
+//
+// Order. With an index attached, the record order is the index's key order
+// (equal keys by record number); without one, record-number order. Every
+// change to the table updates the attached index before it returns.
+//
+// Position. Like dBASE, the pointer stands on a record or at the end: past
+// the last record (eof() true, recno() == record_count() + 1, fields read
+// blank). Stepping back before the first record sets bof() and leaves the
+// pointer on the first record. An empty table is at its end and bof() after
+// go_top().
+//
+// Index and table are tied: the index was built for this table when its
+// stamp equals the table's (both kept in the files). An attached index whose
+// stamp differs, whose key expression names fields the table does not have,
+// or whose key length does not match them, is refused as
+// Status::Corrupt("index file corrupted"). An index that belongs to the table
+// but may not have followed its last changes (a crash between writing the
+// table and the index, or a change made while it was not attached) is rebuilt
+// in place, from the table, instead of being refused; see table.cpp.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/clock.h"
+#include "base/date.h"
+#include "data/data_location.h"
+#include "data/dbf_file.h"
+#include "data/key_expression.h"
+#include "data/ntx_index.h"
+#include "data/open_error.h"
+#include "data/record.h"
+#include "data/status.h"
+#include "data/table_layout.h"
+
+namespace cw::data {
+
+// The message of Status::Corrupt for an index that does not belong to its
+// table or is damaged.
+inline constexpr const char* kIndexCorrupted = "index file corrupted";
+
+// What every open table needs of its surroundings.
+struct TableEnv {
+  DataLocation* location = nullptr;
+  const Clock* clock = nullptr;
+  OpenErrorHandler* open_errors = nullptr;  // may be null: no retry
+  // The fixed key expression of an index of this program, by index name and
+  // table layout ("" when unknown). Used only to rebuild an index that was
+  // cut off in the middle of a change and can no longer be read.
+  std::function<std::string(std::string_view index_name, const TableLayout& layout)> known_key_expression;
+};
+
+class Table {
+ public:
+  ~Table();
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  // Opens NAME.dbf on the default drive: trailing blanks dropped, the name
+  // checked (data/file_name.h), found whatever the case of the file's name.
+  // A missing file or drive raises the open-error prompt (env.open_errors).
+  // The pointer stands on the first record.
+  static Status open(const TableEnv& env, std::string_view name, bool read_only, std::unique_ptr<Table>* out);
+  // Creates NAME.dbf with `layout` and no records, replacing an existing
+  // file (written beside it and renamed), and opens it.
+  static Status create(const TableEnv& env, std::string_view name, const TableLayout& layout,
+                       std::unique_ptr<Table>* out);
+
+  // Closes the index and the table; the destructor does the same and drops
+  // the Status.
+  Status close();
+
+  const std::string& name() const { return name_; }  // as opened, without trailing blanks
+  const std::string& path() const { return dbf_->path(); }
+  const TableLayout& layout() const { return dbf_->layout(); }
+  int field_count() const { return layout().field_count(); }
+  uint32_t record_count() const { return dbf_->record_count(); }
+  bool read_only() const { return read_only_; }
+
+  // ---- index ----
+  // Attaches NAME.ntx; the pointer goes to the first record in key order.
+  Status attach_index(std::string_view index_name);
+  // Builds NAME.ntx on `key_expr` from the table's records (written beside
+  // and renamed into place; an existing file is replaced) and attaches it.
+  Status build_index(std::string_view key_expr, std::string_view index_name);
+  void detach_index();
+  bool has_index() const { return index_ != nullptr; }
+  // The key expression of the attached index; "" without one.
+  std::string key_expression() const { return index_ ? key_.text() : std::string(); }
+  // The attached index, for integrity checks; null without one.
+  NtxIndex* index() { return index_.get(); }
+
+  // ---- position ----
+  Status go_top();
+  Status go_bottom();
+  // Moves n records (back when negative) in the current order. Running past
+  // the last record stops at the end (eof); running before the first sets
+  // bof and stays on the first. *moved (may be null) receives how many
+  // records were stepped onto; stepping onto the end does not count.
+  Status skip(long n = 1, long* moved = nullptr);
+  // The move a table browser wants: at most |n| records, never off the
+  // records (stops on the first or the last one). *moved is signed. From the
+  // end, a step back lands on the last record and counts as one.
+  Status skip_rows(long n, long* moved);
+  // To record `recno`; a number outside 1..record_count() goes to the end,
+  // so a remembered end position (record_count() + 1) is returned to as well.
+  Status go_to(uint32_t recno);
+  // With an index: to the first record, in key order, whose key begins with
+  // `prefix` (found); otherwise to the end (not found). An empty prefix finds
+  // the first record. Without an index: Status::Invalid.
+  Status seek(std::string_view prefix, bool* found = nullptr);
+  bool found() const { return found_; }
+  bool eof() const { return eof_; }
+  bool bof() const { return bof_; }
+  uint32_t recno() const { return eof_ ? record_count() + 1 : recno_; }
+
+  // ---- current record ----
+  Record record() const { return Record(layout(), buf_); }
+  bool deleted() const { return record().deleted(); }
+  std::string text(std::string_view field) const { return record().text(field); }
+  double number(std::string_view field) const { return record().number(field); }
+  Date date(std::string_view field) const { return record().date(field); }
+
+  // Reads record `recno` in record order without moving the pointer.
+  Status read_record(uint32_t recno, std::string* bytes);
+
+  // ---- changes (each written through before it returns) ----
+  // A new record at the end: blank texts, zero numbers, empty dates; the
+  // pointer stands on it.
+  Status append_blank();
+  // A new record whose same-named fields are copied from `source`
+  // (character fields cut or padded, numbers re-formatted to this table's
+  // width and decimals, dates copied; fields of another type stay blank).
+  Status append_copy(const Record& source);
+  // Character fields: the text cut or blank-padded to the width. Numeric
+  // fields: Status::Overflow("field numeric overflow") when the value does
+  // not fit. A type that does not match the field, an unknown field or no
+  // current record (at the end) is Status::Invalid.
+  Status replace(std::string_view field, std::string_view text);
+  Status replace(std::string_view field, const char* text) { return replace(field, std::string_view(text)); }
+  Status replace(std::string_view field, double value);
+  Status replace(std::string_view field, int value) { return replace(field, static_cast<double>(value)); }
+  Status replace(std::string_view field, const Date& value);
+  Status delete_record();
+  Status recall();
+  // Removes every deleted record (the table written anew beside and renamed
+  // into place), rebuilds the attached index and goes to the first record.
+  Status pack();
+
+  // The record loop: visits every record from the first in the current order
+  // to the end. `visit` may read, replace or delete the current record; a
+  // Status other than Ok stops the loop and is returned.
+  Status for_each(const std::function<Status(Table&)>& visit);
+
+ private:
+  Table(const TableEnv& env, std::string name, std::unique_ptr<DbfFile> dbf, bool read_only);
+
+  Status load(uint32_t recno);
+  void set_eof();
+  Status position_index();  // the index cursor onto (key of buf_, recno_)
+  Status begin_change();
+  void index_fell_behind() { index_in_step_ = false; }
+  Status write_current(const std::string& bytes);
+  Status append_bytes(const std::string& bytes);
+  Status collect_entries(std::vector<IndexEntry>* entries);
+  Status rebuild_index(const std::string& path, const KeyExpression& key);
+  Status new_stamp(uint32_t* stamp);
+
+  TableEnv env_;
+  std::string name_;
+  std::unique_ptr<DbfFile> dbf_;
+  bool read_only_;
+
+  std::unique_ptr<NtxIndex> index_;
+  std::string index_path_;
+  KeyExpression key_;
+  // False when the index file may not agree with the table: the table's
+  // stale mark was found set, or it was changed without its index, or an
+  // index change failed half-way.
+  bool index_in_step_;
+
+  uint32_t recno_ = 0;
+  bool eof_ = true;
+  bool bof_ = false;
+  bool found_ = false;
+  std::string buf_;  // the current record; blanks at the end
+};
+
+}  // namespace cw::data
