@@ -2,10 +2,9 @@
 
 #include <string>
 
-#include "app/app_state.h"
-#include "app/key_legends.h"
+#include "ui/key_legends.h"
 #include "app/menu_tree.h"
-#include "app/message_rows.h"
+#include "ui/message_rows.h"
 #include "ui/console.h"
 
 namespace cw::app {
@@ -18,15 +17,14 @@ std::string shade(int n) { return std::string(n, static_cast<char>(177)); }
 struct Fixture : ::testing::Test {
   ui::HeadlessConsole hc;
   ui::Screen& screen = hc.console.screen();
-  AppState app;
-  Fixture() { app.colors = ColorScheme::for_display(true); }
+  ui::ColorScheme colors = ui::ColorScheme::for_display(true);
 };
 
 using MessageRows = Fixture;
 
 TEST_F(MessageRows, TopMessageCentresTextOnThePattern) {
   screen.set_color("GR/B");
-  topmessage(screen, app, "Estimate identification");
+  ui::topmessage(screen, colors, "Estimate identification");
   EXPECT_EQ(screen.row_text(0), shade(27) + " Estimate identification " + shade(28));
   EXPECT_EQ(screen.at(0, 0).attr, 0x70);   // black on white
   EXPECT_EQ(screen.at(0, 30).attr, 0x70);
@@ -35,15 +33,15 @@ TEST_F(MessageRows, TopMessageCentresTextOnThePattern) {
 
 TEST_F(MessageRows, BotMessageLongestTextStartsInColumnFour) {
   std::string text(70, 'x');
-  botmessage(screen, app, text);
+  ui::botmessage(screen, colors, text);
   EXPECT_EQ(screen.row_text(24), shade(4) + " " + text + " " + shade(4));
 }
 
 TEST_F(MessageRows, BotClearAndClearMid) {
   screen.fill_rect(0, 0, 24, 79, 'x', 0x1F);
   screen.set_color("R/G");
-  botclear(screen, app);
-  clearmid(screen, app);
+  ui::botclear(screen, colors);
+  ui::clearmid(screen, colors);
   EXPECT_EQ(screen.row_text(24), shade(80));
   for (int r = 1; r <= 23; ++r) EXPECT_EQ(screen.row_text(r), std::string(80, ' ')) << r;
   EXPECT_EQ(screen.at(12, 40).attr, 0x0F);  // bright white on black
@@ -70,7 +68,7 @@ TEST_F(KeyLegends, RowsToTheColumnWithKeyLettersInRedOnWhite) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.menu);
     screen.set_color("W/B");
-    ASSERT_TRUE(listmenu(c.menu, screen, app));
+    ASSERT_TRUE(ui::listmenu(c.menu, screen, colors));
     EXPECT_EQ(screen.row_text(24), c.row);
     for (int col = 0; col < 80; ++col) {
       bool key = false;
@@ -79,12 +77,12 @@ TEST_F(KeyLegends, RowsToTheColumnWithKeyLettersInRedOnWhite) {
     }
     EXPECT_EQ(screen.color(), "W/B");
   }
-  EXPECT_FALSE(listmenu(8, screen, app));
+  EXPECT_FALSE(ui::listmenu(8, screen, colors));
 }
 
 TEST_F(KeyLegends, MonochromeKeyLettersAreBrightWhiteOnBlack) {
-  app.colors = ColorScheme::for_display(false);
-  listmenu5(screen, app);
+  colors = ui::ColorScheme::for_display(false);
+  ui::listmenu5(screen, colors);
   EXPECT_EQ(screen.at(24, 22).attr, 0x0F);
   EXPECT_EQ(screen.at(24, 23).attr, 0x70);
 }
@@ -92,7 +90,7 @@ TEST_F(KeyLegends, MonochromeKeyLettersAreBrightWhiteOnBlack) {
 TEST_F(KeyLegends, NewStatusRunsTheFormAndGivesRowsOneToTwentyFourBack) {
   screen.fill_rect(0, 0, 24, 79, 'q', 0x1E);
   const auto before = screen.save_all();
-  FormRegistry forms;
+  ui::FormRegistry forms;
   std::string seen_row24;
   std::string seen_color;
   forms.add("TRMAINT", [&] {
@@ -102,7 +100,7 @@ TEST_F(KeyLegends, NewStatusRunsTheFormAndGivesRowsOneToTwentyFourBack) {
     screen.write(0, 0, "T");  // row 0 is not restored
     screen.set_color("GR/N");
   });
-  newstatus(screen, app, forms, "trmaint");
+  ui::newstatus(screen, colors, forms, "trmaint");
   EXPECT_EQ(seen_row24, shade(15) + " <Ctrl-W> save edits   <Esc> exit without saving " + shade(16));
   EXPECT_EQ(seen_color, "I");
   for (int r = 1; r < 25; ++r)
@@ -112,15 +110,15 @@ TEST_F(KeyLegends, NewStatusRunsTheFormAndGivesRowsOneToTwentyFourBack) {
 }
 
 TEST_F(KeyLegends, NewStatus2ShowsABarePatternAndKeepsTheMenuColour) {
-  FormRegistry forms;
+  ui::FormRegistry forms;
   std::string seen_row24, seen_color;
   forms.add("estmaint", [&] {
     seen_row24 = screen.row_text(24);
     seen_color = screen.color();
   });
-  newstatus2(screen, app, forms, "ESTMAINT");
+  ui::newstatus2(screen, colors, forms, "ESTMAINT");
   EXPECT_EQ(seen_row24, shade(80));
-  EXPECT_EQ(seen_color, app.colors.menucolor);
+  EXPECT_EQ(seen_color, colors.menucolor);
 }
 
 TEST(MenuTree, EveryMessageIsSixtySevenCharactersAndFitsItsMenu) {

@@ -5,20 +5,20 @@
 #include <map>
 #include <string>
 
-#include "app/app_state.h"
-#include "ui/console.h"
+#include "ui/color_scheme.h"
+#include "ui/screen.h"
 
-namespace cw::app {
+namespace cw::ui {
 
 // Legend of the master-data browsers: Add, Edit, Delete, <Esc> to exit.
-void listmenu5(ui::Screen& screen, const AppState& app);
+void listmenu5(Screen& screen, const ColorScheme& colors);
 // Legend of the cost code browser: adds Replicate and Block/delete.
-void listmenu6(ui::Screen& screen, const AppState& app);
+void listmenu6(Screen& screen, const ColorScheme& colors);
 // Legend of the estimate line browser: adds aPpend and Totals.
-void listmenu7(ui::Screen& screen, const AppState& app);
+void listmenu7(Screen& screen, const ColorScheme& colors);
 // The legend of a menu level ("listmenu" followed by the number); false
 // when there is no legend of that number.
-bool listmenu(int menu_no, ui::Screen& screen, const AppState& app);
+bool listmenu(int menu_no, Screen& screen, const ColorScheme& colors);
 
 // Entry forms looked up by name, in any case ("idmaint", "trmaint",
 // "codemaint", "vendmaint", "estmaint").
@@ -36,10 +36,10 @@ class FormRegistry {
 // Saves rows 1-24, shows the Ctrl-W / Esc legend, sets the colour to
 // inverse, runs the form named `add_edit` and restores rows 1-24. The colour
 // is left as the form set it.
-void newstatus(ui::Screen& screen, const AppState& app, const FormRegistry& forms,
+void newstatus(Screen& screen, const ColorScheme& colors, const FormRegistry& forms,
                const std::string& add_edit);
 // The same with a bare pattern row and without the inverse colour.
-void newstatus2(ui::Screen& screen, const AppState& app, const FormRegistry& forms,
+void newstatus2(Screen& screen, const ColorScheme& colors, const FormRegistry& forms,
                 const std::string& add_edit);
 
-}  // namespace cw::app
+}  // namespace cw::ui

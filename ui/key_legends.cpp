@@ -1,12 +1,12 @@
-#include "app/key_legends.h"
+#include "ui/key_legends.h"
 
 #include <cctype>
 #include <utility>
 #include <vector>
 
-#include "app/message_rows.h"
+#include "ui/message_rows.h"
 
-namespace cw::app {
+namespace cw::ui {
 
 namespace {
 
@@ -17,12 +17,12 @@ struct KeyPiece {
 
 // The pattern row, the base text (the words without their key letters) and
 // the key letters in their own colour, filling the gaps of the base text.
-void legend(ui::Screen& screen, const AppState& app, int base_col, const char* base,
+void legend(Screen& screen, const ColorScheme& colors, int base_col, const char* base,
             const std::vector<KeyPiece>& keys) {
-  const std::string previous = screen.set_color(app.colors.menucolor);
+  const std::string previous = screen.set_color(colors.menucolor);
   screen.write(24, 0, pattern_row());
   screen.write(24, base_col, base);
-  screen.set_color(app.colors.redonwhite);
+  screen.set_color(colors.redonwhite);
   for (const auto& k : keys) screen.write(24, k.col, k.text);
   screen.set_color(previous);
 }
@@ -34,26 +34,26 @@ std::string lower(std::string s) {
 
 }  // namespace
 
-void listmenu5(ui::Screen& screen, const AppState& app) {
-  legend(screen, app, 21, "  dd    dit    elete          to exit ",
+void listmenu5(Screen& screen, const ColorScheme& colors) {
+  legend(screen, colors, 21, "  dd    dit    elete          to exit ",
          {{22, "A"}, {28, "E"}, {35, "D"}, {45, "<Esc>"}});
 }
 
-void listmenu6(ui::Screen& screen, const AppState& app) {
-  legend(screen, app, 8, "  dd    dit    elete    eplicate    lock/delete         to exit ",
+void listmenu6(Screen& screen, const ColorScheme& colors) {
+  legend(screen, colors, 8, "  dd    dit    elete    eplicate    lock/delete         to exit ",
          {{9, "A"}, {15, "E"}, {22, "D"}, {31, "R"}, {43, "B"}, {58, "<Esc>"}});
 }
 
-void listmenu7(ui::Screen& screen, const AppState& app) {
-  legend(screen, app, 10, "  dd   dit   elete   eplicate  a pend   otals        to exit ",
+void listmenu7(Screen& screen, const ColorScheme& colors) {
+  legend(screen, colors, 10, "  dd   dit   elete   eplicate  a pend   otals        to exit ",
          {{11, "A"}, {16, "E"}, {22, "D"}, {30, "R"}, {42, "P"}, {49, "T"}, {57, "<Esc>"}});
 }
 
-bool listmenu(int menu_no, ui::Screen& screen, const AppState& app) {
+bool listmenu(int menu_no, Screen& screen, const ColorScheme& colors) {
   switch (menu_no) {
-    case 5: listmenu5(screen, app); return true;
-    case 6: listmenu6(screen, app); return true;
-    case 7: listmenu7(screen, app); return true;
+    case 5: listmenu5(screen, colors); return true;
+    case 6: listmenu6(screen, colors); return true;
+    case 7: listmenu7(screen, colors); return true;
     default: return false;
   }
 }
@@ -71,13 +71,13 @@ bool FormRegistry::run(const std::string& name) const {
   return true;
 }
 
-void newstatus(ui::Screen& screen, const AppState& app, const FormRegistry& forms,
+void newstatus(Screen& screen, const ColorScheme& colors, const FormRegistry& forms,
                const std::string& add_edit) {
   const ui::SavedRegion beforeadd = screen.save(1, 0, 24, 79);
-  screen.set_color(app.colors.menucolor);
+  screen.set_color(colors.menucolor);
   screen.write(24, 0, pattern_row());
   screen.write(24, 25, "save edits         exit without saving ");
-  const std::string menu = screen.set_color(app.colors.redonwhite);
+  const std::string menu = screen.set_color(colors.redonwhite);
   screen.write(24, 15, " <Ctrl-W> ");
   screen.write(24, 38, "<Esc>");
   screen.set_color(menu);
@@ -86,13 +86,13 @@ void newstatus(ui::Screen& screen, const AppState& app, const FormRegistry& form
   screen.restore(beforeadd);
 }
 
-void newstatus2(ui::Screen& screen, const AppState& app, const FormRegistry& forms,
+void newstatus2(Screen& screen, const ColorScheme& colors, const FormRegistry& forms,
                 const std::string& add_edit) {
   const ui::SavedRegion beforeadd = screen.save(1, 0, 24, 79);
-  screen.set_color(app.colors.menucolor);
+  screen.set_color(colors.menucolor);
   screen.write(24, 0, pattern_row());
   forms.run(add_edit);
   screen.restore(beforeadd);
 }
 
-}  // namespace cw::app
+}  // namespace cw::ui

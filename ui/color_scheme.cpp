@@ -1,6 +1,6 @@
-#include "app/app_state.h"
+#include "ui/color_scheme.h"
 
-namespace cw::app {
+namespace cw::ui {
 
 ColorScheme ColorScheme::for_display(bool is_color) {
   if (is_color) {
@@ -11,4 +11,4 @@ ColorScheme ColorScheme::for_display(bool is_color) {
                      "+w/n,n/w", "+w/n",    "w/n",     "W/N,N/W"};
 }
 
-}  // namespace cw::app
+}  // namespace cw::ui

@@ -4,21 +4,21 @@
 // found back before it returns.
 #include <string_view>
 
-#include "app/app_state.h"
-#include "ui/console.h"
+#include "ui/color_scheme.h"
+#include "ui/screen.h"
 
-namespace cw::app {
+namespace cw::ui {
 
 // 80 characters 177 (medium shade): the background of rows 0 and 24.
 std::string_view pattern_row();
 
 // Row 0: the pattern, then the text with a blank before and after, centred.
-void topmessage(ui::Screen& screen, const AppState& app, std::string_view text);
+void topmessage(Screen& screen, const ColorScheme& colors, std::string_view text);
 // Row 24: the same as topmessage.
-void botmessage(ui::Screen& screen, const AppState& app, std::string_view text);
+void botmessage(Screen& screen, const ColorScheme& colors, std::string_view text);
 // Row 24: the pattern only.
-void botclear(ui::Screen& screen, const AppState& app);
+void botclear(Screen& screen, const ColorScheme& colors);
 // Rows 1-23 cleared to blanks in the plain colour.
-void clearmid(ui::Screen& screen, const AppState& app);
+void clearmid(Screen& screen, const ColorScheme& colors);
 
-}  // namespace cw::app
+}  // namespace cw::ui
