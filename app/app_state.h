@@ -7,24 +7,11 @@
 #include <string>
 
 #include "base/date.h"
+#include "data/module_params.h"
+#include "ui/color_scheme.h"
 #include "ui/screen.h"
 
 namespace cw::app {
-
-// The colour scheme, chosen once at start-up by whether the display is a
-// colour display.
-struct ColorScheme {
-  std::string plain;       // the cleared work area
-  std::string wincolor;    // the title screen box
-  std::string menucolor;   // menu bar, drop-downs, title and message rows
-  std::string redonwhite;  // key letters of the key legends
-  std::string errcolor;    // error pop-ups and the lookup picker
-  std::string delcolor;    // a record shown for deletion
-  std::string logocolor;   // the logo box
-  std::string panelcolor;  // entry panels
-
-  static ColorScheme for_display(bool is_color);
-};
 
 // The user's settings, kept in OWNER.MEM.
 struct Settings {
@@ -35,9 +22,10 @@ struct Settings {
 };
 
 struct AppState {
-  ColorScheme colors;
+  ui::ColorScheme colors;
 
   std::string comefrom;  // module code of the menu entry being run
+  data::ModuleParams params;  // what the browse modules work on
 
   // The current estimate, set by the estimate picker.
   std::string estnumb;   // 8 characters

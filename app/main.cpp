@@ -1,1 +1,35 @@
-int main() { return 0; }
+// Claimwright: starts the program on the terminal, in the current folder.
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "app/run.h"
+#include "base/clock.h"
+#include "data/file_system.h"
+#include "ui/term/terminal_console.h"
+
+int main(int argc, char** argv) {
+  (void)argv;
+  if (argc > 1) {
+    std::fprintf(stderr, "claimwright takes no arguments; it keeps its data in the folder it is started in.\n");
+    return 2;
+  }
+  cw::SystemClock clock;
+  cw::data::PosixFileSystem fs;
+  int status = 0;
+  try {
+    cw::term::TerminalConsole terminal(clock);
+    status = cw::app::run_program(terminal.console, clock, fs, ".");
+  } catch (const cw::term::TerminalError& e) {
+    std::fprintf(stderr, "claimwright: %s\n", e.what());
+    return 2;
+  } catch (const cw::term::TerminalLost&) {
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "claimwright: %s\n", e.what());
+    return 1;
+  }
+  return status;
+}

@@ -1,0 +1,206 @@
+#include <string>
+
+#include "app/menu_tree.h"
+#include "ui/message_rows.h"
+#include "app/program.h"
+#include "app/setup.h"
+#include "app/title_screen.h"
+#include "maint/picker.h"
+#include "ui/boxes.h"
+#include "ui/dialogs.h"
+#include "ui/menu.h"
+
+namespace cw::app {
+
+namespace {
+
+constexpr char kShade = static_cast<char>(177);
+
+void run(Program& p, const Module& m) {
+  if (m) m(p);
+}
+
+void set_module_params(Program& p, const char* code, int t, int l, int b, int r) {
+  p.state.comefrom = code;
+  data::SETPARAM(p.state.comefrom, t, l, b, r, p.state.estnumb, p.state.params);
+}
+
+// The estimate picker in front of Build estimate and the two estimate
+// reports. False when the user left it with Esc, or when there is no
+// estimate to pick (then the user is told so).
+bool pick_estimate(Program& p) {
+  maint::eststart(p.console, p.data, p.state.colors, &p.state.estnumb, &p.state.edescript);
+  if (p.console.last_key() == ui::key::kEsc) return false;
+  if (ui::is_blank(p.state.estnumb)) {
+    ui::err_msg(p.console, "No records found!", p.state.colors.errcolor, std::string(p.state.colors.errcolor));
+    return false;
+  }
+  return true;
+}
+
+void basics(Program& p, int choice) {
+  static const struct {
+    const char* code;
+    const char* title;
+    int t, l, b, r;
+  } entries[] = {
+      {"bi", "Estimate identification", 2, 10, 22, 69},
+      {"bt", "Trade identification", 2, 18, 22, 60},
+      {"bs", "Standard costcodes", 2, 1, 22, 78},
+  };
+  const auto& e = entries[choice - 1];
+  p.state.comefrom = e.code;
+  ui::clearmid(p.screen(), p.state.colors);
+  ui::topmessage(p.screen(), p.state.colors, e.title);
+  set_module_params(p, e.code, e.t, e.l, e.b, e.r);
+  run(p, p.modules.manitem);
+}
+
+void development(Program& p, int choice) {
+  if (choice == 1) {
+    ui::clearmid(p.screen(), p.state.colors);
+    ui::topmessage(p.screen(), p.state.colors, "Build estimate");
+    if (!pick_estimate(p)) return;
+    ui::clearmid(p.screen(), p.state.colors);
+    set_module_params(p, "de", 2, 0, 22, 79);
+    run(p, p.modules.manest);
+  } else {
+    p.state.comefrom = "dp";
+    ui::clearmid(p.screen(), p.state.colors);
+    run(p, p.modules.append);
+  }
+}
+
+void reports(Program& p, int choice) {
+  if (choice <= 2) {
+    ui::clearmid(p.screen(), p.state.colors);
+    ui::topmessage(p.screen(), p.state.colors, choice == 1 ? "Report estimate summary" : "Report estimate detail");
+    if (!pick_estimate(p)) return;
+    ui::clearmid(p.screen(), p.state.colors);
+    p.state.comefrom = choice == 1 ? "sp" : "tp";
+    run(p, choice == 1 ? p.modules.prsum : p.modules.prtab);
+  } else {
+    run(p, choice == 3 ? p.modules.prid : p.modules.prcodes);
+  }
+}
+
+void utilities(Program& p, int choice) {
+  switch (choice) {
+    case 1: setup(p); break;
+    case 2: indexing(p); break;
+    case 3: estindex(p); break;
+  }
+}
+
+std::optional<int>& drop_down_choice(AppState& s, int pad) {
+  switch (pad) {
+    case 1: return s.basmen;
+    case 2: return s.devmen;
+    case 3: return s.repmen;
+    default: return s.utmen;
+  }
+}
+
+void open_drop_down(Program& p, int pad) {
+  ui::Screen& s = p.screen();
+  const DropDown& d = drop_down(pad);
+  p.state.mainscr = s.save_all();
+  s.set_color(p.state.colors.menucolor);
+  s.clear_rect(d.top, d.left, d.bottom, d.right);
+  ui::dropbox(p.console, d.top, d.left, d.bottom, d.right, 4, 0);
+  if (d.separator) s.write(kSeparatorRow, kSeparatorCol, std::string(kSeparatorLen, static_cast<char>(196)));
+  const int choice = ui::menu_to(p.console, d.prompts, drop_down_choice(p.state, pad));
+  if (choice == 0) {
+    s.restore(p.state.mainscr);
+    return;
+  }
+  switch (pad) {
+    case 1: basics(p, choice); break;
+    case 2: development(p, choice); break;
+    case 3: reports(p, choice); break;
+    case 4: utilities(p, choice); break;
+  }
+}
+
+void date_dialog(Program& p) {
+  ui::Screen& s = p.screen();
+  p.state.tdate = p.clock.today();
+  s.set_color(p.state.colors.menucolor);
+  ui::exbox(p.console, 11, 21, 13, 58, 4, 1, std::string(""), true);
+  s.write(12, 25, "Enter Today's Date:");
+  s.set_cursor_visible(true);
+  ui::read_field(p.console, p.entry, 12, 47, p.state.tdate);
+}
+
+}  // namespace
+
+void startup(Program& p) {
+  ui::Screen& s = p.screen();
+  // Run-wide settings: a field is left by typing past its end, the cursor is
+  // hidden except where a module turns it on.
+  p.entry.confirm = false;
+  s.set_cursor_visible(false);
+
+  p.state = AppState{};
+  p.state.colors = ui::ColorScheme::for_display(p.console.is_color());
+
+  s.set_color(p.state.colors.menucolor);
+  s.clear();
+  s.write(0, 0, std::string(1920, kShade));
+
+  s.set_color(p.state.colors.wincolor);
+  titshare(p.console);
+  ui::botmessage(s, p.state.colors, "Press any key to continue..");
+  p.console.wait_key();
+
+  date_dialog(p);
+
+  if (settings_file_exists(p)) {
+    restore_settings(p);
+    if (!p.state.settings.x_hard) set_data_drive(p, "B");
+    ensure_tables(p);
+  } else {
+    setup(p);
+  }
+
+  p.state.lookkey = -8;
+  p.state.onward = true;
+}
+
+bool menu_pass(Program& p) {
+  ui::Screen& s = p.screen();
+  s.set_cursor_visible(false);
+  s.set_color(p.state.colors.plain);
+  s.clear();
+  draw_logo(s, p.state);
+  s.set_color(p.state.colors.menucolor);
+  s.clear_rect(0, 0, 0, 79);
+  ui::botclear(s, p.state.colors);
+  s.write(0, 0, std::string(1, kShade));
+
+  const int pad = ui::menu_to(p.console, menu_bar(), p.state.mmenu);
+  if (pad == 5) {
+    p.state.onward = false;
+  } else if (pad >= 1 && pad <= 4) {
+    open_drop_down(p, pad);
+  }
+  return p.state.onward;
+}
+
+void quit(Program& p) {
+  (void)p.data.close_all();  // the tables are written through; nothing is left to lose
+  ui::Screen& s = p.screen();
+  s.set_cursor_visible(true);
+  s.set_cursor_shape(6, 7);
+  s.clear();
+  p.console.present();
+}
+
+void appmain(Program& p) {
+  startup(p);
+  while (menu_pass(p)) {
+  }
+  quit(p);
+}
+
+}  // namespace cw::app

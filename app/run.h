@@ -1,0 +1,17 @@
+#pragma once
+// One whole run of the program on a console, in the folder it was started
+// in: the data engine is set up over that folder, the program runs until
+// Quit, and an error no module handles is reported on row 0.
+#include <string>
+
+#include "base/clock.h"
+#include "data/file_system.h"
+#include "ui/console.h"
+
+namespace cw::app {
+
+// Returns the process exit status: 0 after Quit or when the user ended the
+// program at a "Retry?" prompt, 1 after an error no module handled.
+int run_program(ui::Console& console, const Clock& clock, data::FileSystem& fs, const std::string& start_folder);
+
+}  // namespace cw::app

@@ -1,0 +1,159 @@
+#include "app/setup.h"
+
+#include <string>
+#include <vector>
+
+#include "ui/message_rows.h"
+#include "base/errors.h"
+#include "data/file_services.h"
+#include "data/layouts.h"
+#include "data/mem_file.h"
+#include "maint/picker.h"
+#include "ui/boxes.h"
+#include "ui/dialogs.h"
+#include "ui/menu.h"
+
+namespace cw::app {
+
+namespace {
+
+constexpr const char* kSettingsFile = "OWNER.MEM";
+
+// A data-engine failure that the open-error prompt did not settle ends the
+// program with the row-0 report.
+void check(const data::Status& st, const char* proc) {
+  if (!st.ok()) throw FatalError(proc, st.message());
+}
+
+std::string padded(std::string s, size_t width) {
+  s.resize(width, ' ');
+  return s;
+}
+
+data::OpenErrorHandler* prompt(Program& p) { return p.data.env().open_errors; }
+
+void write_settings(Program& p) {
+  const Settings& st = p.state.settings;
+  data::MemVariables vars;
+  check(vars.set("X_HARD", st.x_hard), "SETUP");
+  check(vars.set("X_COMP", padded(st.x_comp, 32)), "SETUP");
+  check(vars.set("X_LINE", padded(st.x_line, 32)), "SETUP");
+  check(vars.set("X_CODE", st.x_code), "SETUP");
+  check(data::save_mem_file(p.data.location(), data::FileRef{data::Drive::kDefault, kSettingsFile}, vars, "X_*",
+                            prompt(p)),
+        "SETUP");
+  // With the data on the second floppy the program finds its settings on
+  // drive A at the next start.
+  if (!st.x_hard)
+    check(data::copy_file(p.data.location(), data::FileRef{data::Drive::kB, kSettingsFile},
+                          data::FileRef{data::Drive::kA, kSettingsFile}, prompt(p)),
+          "SETUP");
+}
+
+void rebuild(Program& p, const std::string& table, const std::string& key, const std::string& index) {
+  check(p.data.use(table), "INDEXING");
+  check(p.data.current()->build_index(key, index), "INDEXING");
+  check(p.data.close_all(), "INDEXING");
+}
+
+}  // namespace
+
+bool settings_file_exists(Program& p) {
+  return data::file_exists(p.data.location(), data::FileRef{data::Drive::kA, "owner.mem"});
+}
+
+void restore_settings(Program& p) {
+  data::MemVariables vars;
+  check(data::restore_mem_file(p.data.location(), data::FileRef{data::Drive::kA, kSettingsFile}, &vars, prompt(p)),
+        "APPMAIN");
+  // Only the variables in the file change; the others keep their values.
+  Settings& st = p.state.settings;
+  st.x_hard = vars.logical("X_HARD", st.x_hard);
+  st.x_comp = vars.text("X_COMP", st.x_comp);
+  st.x_line = vars.text("X_LINE", st.x_line);
+  st.x_code = vars.logical("X_CODE", st.x_code);
+  p.state.settings_loaded = true;
+}
+
+void set_data_drive(Program& p, const std::string& drive) {
+  check(p.data.location().set_default_drive(drive), "APPMAIN");
+}
+
+void ensure_tables(Program& p) { check(data::ensure_master_tables(p.data), "APPMAIN"); }
+
+void setup(Program& p) {
+  ui::Screen& s = p.screen();
+  Settings& st = p.state.settings;
+
+  ui::topmessage(s, p.state.colors, "CLAIMWRIGHT setup");
+  ui::clearmid(s, p.state.colors);
+  ui::botclear(s, p.state.colors);
+
+  p.entry.delimiters = true;
+  set_data_drive(p, "");
+  s.set_color(p.state.colors.menucolor);
+
+  ui::exbox(p.console, 4, 0, 19, 79, 4, 0, std::string(1, static_cast<char>(177)), false, "Program setup");
+  ui::exbox(p.console, 6, 3, 16, 76, 4, 0, std::string(""), true);
+
+  s.write(8, 9, "Disk drive used:");
+  st = Settings{};  // the dialog always starts from empty names
+
+  ui::botmessage(s, p.state.colors, "Select option or type command letter");
+  std::optional<int> mhard;
+  const int hard = ui::menu_to(p.console,
+                               {{8, 26, "Hard Disk  or One Floppy", ""}, {8, 52, "Double Floppy           ", ""}},
+                               mhard);
+
+  s.write(10, 12, "Name of Company (or User):");
+  s.write(12, 17, "Report Header Line 2:");
+  ui::botmessage(s, p.state.colors, "Enter Name of Company (or User)");
+  st.x_hard = hard == 1;
+
+  s.set_cursor_visible(true);
+  ui::read_field(p.console, p.entry, 10, 42, st.x_comp);
+  ui::botmessage(s, p.state.colors, "Enter second header line to appear in reports");
+  ui::read_field(p.console, p.entry, 12, 42, st.x_line);
+  s.set_cursor_visible(false);
+
+  s.write(14, 9, "  Costcode mode:");
+  ui::botmessage(s, p.state.colors, "Select option for no print or print costcode in estimate detail report");
+  std::optional<int> mcode;
+  const int code = ui::menu_to(p.console,
+                               {{14, 26, "Don't print costcode", ""}, {14, 49, "Print costcode      ", ""}},
+                               mcode);
+  st.x_code = code != 1;
+
+  if (!st.x_hard) set_data_drive(p, "B");
+  write_settings(p);
+  p.state.settings_loaded = true;
+  ensure_tables(p);
+  p.entry.delimiters = false;
+}
+
+void indexing(Program& p) {
+  ui::waiton(p.console, p.waitbox, "Indexing..");
+  rebuild(p, "Es_ident", "Est_no", "Es_estx");
+  rebuild(p, "Es_costh", "Costcode", "Es_costx");
+  rebuild(p, "Es_vend", "vend_no", "Es_vendx");
+  rebuild(p, "Es_trade", "Trade", "Es_tradx");
+  ui::waitoff(p.console, p.waitbox);
+}
+
+void estindex(Program& p) {
+  ui::Screen& s = p.screen();
+  ui::topmessage(s, p.state.colors, "Reindex estimate file");
+  maint::eststart(p.console, p.data, p.state.colors, &p.state.estnumb, &p.state.edescript);
+  if (p.console.last_key() == ui::key::kEsc) return;
+  if (ui::is_blank(p.state.estnumb)) {
+    ui::err_msg(p.console, "No records found!", p.state.colors.errcolor, std::string(p.state.colors.errcolor));
+    return;
+  }
+  check(p.data.use(p.state.estnumb), "ESTINDEX");
+  ui::waiton(p.console, p.waitbox, "Indexing..");
+  check(p.data.current()->build_index(data::kEstimateKey, p.state.estnumb), "ESTINDEX");
+  check(p.data.close_all(), "ESTINDEX");
+  ui::waitoff(p.console, p.waitbox);
+}
+
+}  // namespace cw::app

@@ -1,0 +1,28 @@
+#pragma once
+// Program setup (the settings dialog and OWNER.MEM) and the reindex
+// utilities of the Utilities menu.
+#include <string>
+
+#include "app/program.h"
+
+namespace cw::app {
+
+// The "Program setup" dialog: asks where the data lives, the two report
+// header lines and whether the detail report prints cost codes; writes
+// OWNER.MEM and sets the data location. It cannot be cancelled.
+void setup(Program& p);
+// Rebuilds the indexes of the four master tables.
+void indexing(Program& p);
+// Lets the user pick an estimate and rebuilds its index.
+void estindex(Program& p);
+
+// The settings file as start-up uses it: looked for in the current
+// directory, before any data location is set.
+bool settings_file_exists(Program& p);
+void restore_settings(Program& p);
+// "B" for the second floppy, "" for the current directory.
+void set_data_drive(Program& p, const std::string& drive);
+// Creates the master tables and SAMPLE in the data location when missing.
+void ensure_tables(Program& p);
+
+}  // namespace cw::app
