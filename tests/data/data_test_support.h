@@ -1,0 +1,65 @@
+#pragma once
+// Shared pieces of the data layer's tests: an in-memory data location with
+// its work areas, a scripted open-error handler, and byte helpers.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/clock.h"
+#include "data/data_location.h"
+#include "data/memory_file_system.h"
+#include "data/open_error.h"
+#include "data/table.h"
+#include "data/work_areas.h"
+
+namespace cw::data::testing {
+
+#define ASSERT_OK(expr)                                   \
+  do {                                                    \
+    ::cw::data::Status _s = (expr);                       \
+    ASSERT_TRUE(_s.ok()) << #expr << ": " << _s.message(); \
+  } while (0)
+#define EXPECT_OK(expr)                                   \
+  do {                                                    \
+    ::cw::data::Status _s = (expr);                       \
+    EXPECT_TRUE(_s.ok()) << #expr << ": " << _s.message(); \
+  } while (0)
+
+// Answers the open-error prompt from a script and records each question.
+class ScriptedOpenErrors : public OpenErrorHandler {
+ public:
+  explicit ScriptedOpenErrors(std::vector<bool> answers, std::function<void()> before_answer = {})
+      : answers_(std::move(answers)), before_answer_(std::move(before_answer)) {}
+  bool retry(const std::string& file_name, int dos_code) override {
+    asked.emplace_back(file_name, dos_code);
+    if (before_answer_) before_answer_();
+    if (asked.size() > answers_.size()) return false;
+    return answers_[asked.size() - 1];
+  }
+  std::vector<std::pair<std::string, int>> asked;
+
+ private:
+  std::vector<bool> answers_;
+  std::function<void()> before_answer_;
+};
+
+// A data location in memory: the program's folder is "run".
+struct MemoryData {
+  MemoryFileSystem fs;
+  DataLocation location{fs, "run"};
+  FixedClock clock{Date{2026, 12, 22}};
+  WorkAreas areas{location, clock};
+  MemoryData() { fs.make_directory("run"); }
+  TableEnv env() const { return areas.env(); }
+};
+
+inline std::string le16(unsigned v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+inline std::string le32(uint32_t v) {
+  return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+                     static_cast<char>((v >> 16) & 0xFF), static_cast<char>(v >> 24)};
+}
+
+}  // namespace cw::data::testing
