@@ -68,6 +68,26 @@ TEST_F(DemoTest, ControlRangeBytesShowAsTheirGlyphs) {
     EXPECT_EQ(demo().raw_output().find(control), std::string::npos) << "control byte " << int(control);
 }
 
+TEST_F(DemoTest, NonUnicodeLocaleDrawsLinesAndAsciiStandIns) {
+  // screen-256color: libvterm 0.1.4 puts the cursor one cell too far after
+  // the "repeat character" sequence that curses uses for xterm outside
+  // UTF-8, which would break the frame in the emulator, not in the program.
+  PtyOptions options = with_term("screen-256color");
+  options.env["LC_ALL"] = "C";
+  start(options);
+  // Box lines come from the terminal's line-drawing set (double lines as
+  // single ones); everything else as printable ASCII.
+  EXPECT_EQ(demo().cell(1, 0).glyph, "┌");
+  EXPECT_EQ(demo().cell(1, 1).glyph, "─");
+  EXPECT_EQ(demo().cell(2, 0).glyph, "│");
+  EXPECT_EQ(demo().cell(1, 79).glyph, "┐");
+  EXPECT_EQ(demo().cell(22, 79).glyph, "┘") << demo().screen_text();
+  EXPECT_NE(demo().row_text(5).find("Data: oo*****#o#*****><|!PS-|^v><L-^v^"), std::string::npos)
+      << demo().row_text(5);
+  EXPECT_NE(demo().row_text(6).find("Latin: ea£B°/"), std::string::npos) << demo().row_text(6);
+  for (unsigned char c : demo().raw_output()) EXPECT_LT(c, 0x80) << "a byte above ASCII reached the terminal";
+}
+
 TEST_F(DemoTest, ColoursAndAttributesFollowThePcAttribute) {
   start();
   struct Case { const char* what; int row, col, fg, bg; bool blink; };
