@@ -178,7 +178,10 @@ bool menu_pass(Program& p) {
   ui::botclear(s, p.state.colors);
   s.write(0, 0, std::string(1, kShade));
 
+  // Esc on the bar changes nothing: the bar comes back on the same pad.
+  const std::optional<int> before = p.state.mmenu;
   const int pad = ui::menu_to(p.console, menu_bar(), p.state.mmenu);
+  if (pad == 0) p.state.mmenu = before;
   if (pad == 5) {
     p.state.onward = false;
   } else if (pad >= 1 && pad <= 4) {

@@ -9,41 +9,13 @@
 #include "data/memory_file_system.h"
 #include "data/work_areas.h"
 #include "maint/picker.h"
-#include <deque>
-
-#include "ui/console.h"
+#include "tests/support/snapshot_keys.h"
 #include "ui/entry.h"
 
 namespace cw::maint {
 namespace {
 
-// Keys from a script; the screen as it stood when each key was taken, so a
-// test sees what the user saw before pressing it.
-class SnapshotEveryKey final : public ui::KeySource {
- public:
-  int next_key(bool wait) override {
-    if (keys.empty()) {
-      if (wait) throw ui::KeysExhausted();
-      return 0;
-    }
-    seen.push_back(*screen);
-    const int k = keys.front();
-    keys.pop_front();
-    return k;
-  }
-  const ui::Screen* screen = nullptr;
-  std::deque<int> keys;
-  std::vector<ui::Screen> seen;
-};
-
-struct PickerConsole {
-  PickerConsole() : console(display, keys, sound, pacer) { keys.screen = &console.screen(); }
-  ui::HeadlessDisplay display;
-  SnapshotEveryKey keys;
-  ui::RecordingSound sound;
-  ui::NoPause pacer;
-  ui::Console console;
-};
+using PickerConsole = cw::testing::SnapshotConsole;
 
 struct PickerTest : ::testing::Test {
   data::MemoryFileSystem fs;
@@ -72,7 +44,7 @@ struct PickerTest : ::testing::Test {
     ASSERT_TRUE(areas.select(1).ok());
   }
 
-  void keys(std::initializer_list<int> ks) { tc.keys.keys.insert(tc.keys.keys.end(), ks); }
+  void keys(std::initializer_list<int> ks) { tc.keys.add(ks); }
   const ui::Screen& seen(size_t i) { return tc.keys.seen.at(i); }
   // The highlighted row of a snapshot: the row inside the box in the
   // enhanced colour (black on white).

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/open_error_prompt.h"
+#include "app/program.h"
+#include "base/clock.h"
+#include "base/errors.h"
+#include "data/data_location.h"
+#include "data/file_services.h"
+#include "data/layouts.h"
+#include "data/mem_file.h"
+#include "data/memory_file_system.h"
+#include "data/work_areas.h"
+#include "tests/support/snapshot_keys.h"
+#include "ui/keys.h"
+
+namespace cw::app {
+namespace {
+
+namespace key = ui::key;
+
+std::string shade(int n) { return std::string(static_cast<size_t>(n), static_cast<char>(177)); }
+
+struct AppTest : ::testing::Test {
+  explicit AppTest(bool color = true) : tc(color) { fs.make_directory("/data"); }
+
+  data::MemoryFileSystem fs;
+  FixedClock clock{Date{2026, 12, 22}};
+  cw::testing::SnapshotConsole tc;
+  data::DataLocation location{fs, "/data"};
+  OpenErrorPrompt prompt{tc.console};
+  data::WorkAreas areas{location, clock, &prompt};
+  Program p{tc.console, clock, areas};
+
+  void keys(std::initializer_list<int> ks) { tc.keys.add(ks); }
+  void type(std::string_view text) { tc.keys.type(text); }
+  const ui::Screen& seen(size_t k) { return tc.keys.seen.at(k); }
+  const ui::Screen& screen() { return tc.console.screen(); }
+  size_t taken() const { return tc.keys.seen.size(); }
+
+  // Title key, the date as offered, and the setup dialog with both names.
+  void first_start_keys() {
+    keys({'x', key::kEnter, key::kEnter});
+    type("ACME ADJUSTERS");
+    keys({key::kEnter});
+    type("SECOND LINE");
+    keys({key::kEnter, key::kEnter});
+  }
+  void quit_keys() { keys({key::kEnd, key::kEnter}); }  // End: the last pad, Quit
+
+  std::string contents(const std::string& path) {
+    std::unique_ptr<data::File> f;
+    EXPECT_TRUE(fs.open(path, data::OpenMode::kRead, &f).ok()) << path;
+    if (!f) return {};
+    uint64_t size = 0;
+    EXPECT_TRUE(f->size(&size).ok());
+    std::string bytes(size, '\0');
+    size_t got = 0;
+    EXPECT_TRUE(f->read_at(0, size, bytes.data(), &got).ok());
+    return bytes;
+  }
+
+  data::MemVariables settings_file(const std::string& path) {
+    std::string bytes = contents(path);
+    data::MemVariables vars;
+    EXPECT_TRUE(data::decode_mem_file(bytes, path, &vars).ok());
+    return vars;
+  }
+
+  void write_settings(bool hard) {
+    data::MemVariables vars;
+    ASSERT_TRUE(vars.set("X_HARD", hard).ok());
+    ASSERT_TRUE(vars.set("X_COMP", std::string("SAVED CO") + std::string(24, ' ')).ok());
+    ASSERT_TRUE(vars.set("X_LINE", std::string(32, ' ')).ok());
+    ASSERT_TRUE(vars.set("X_CODE", true).ok());
+    ASSERT_TRUE(data::save_mem_file(location, data::FileRef{data::Drive::kA, "OWNER.MEM"}, vars, "X_*").ok());
+  }
+};
+
+TEST_F(AppTest, FirstStartShowsTitleAsksDateRunsSetupAndReachesTheMenuBar) {
+  first_start_keys();
+  quit_keys();
+  appmain(p);
+
+  // Title screen with its message.
+  EXPECT_EQ(seen(0).text(2, 6, 65),
+            std::string(16, ' ') + ">>>   C L A I M W R I G H T   <<<" + std::string(16, ' '));
+  EXPECT_EQ(seen(0).row_text(24), shade(25) + " Press any key to continue.. " + shade(26));
+  EXPECT_EQ(seen(0).row_text(23), shade(80));
+  // The date dialog over the title screen, the field in the enhanced colour.
+  EXPECT_EQ(seen(1).text(12, 25, 30), "Enter Today's Date:   12/22/26");
+  EXPECT_EQ(seen(1).at(12, 47).attr, 0x4F);
+  EXPECT_EQ(seen(1).at(12, 25).attr, 0x70);
+  EXPECT_EQ(seen(1).text(2, 22, 3), ">>>");  // the title stays visible around it
+  EXPECT_EQ(seen(1).row_text(24), seen(0).row_text(24));
+  // Setup, then the menu bar.
+  EXPECT_EQ(seen(2).row_text(0), shade(30) + " CLAIMWRIGHT setup " + shade(31));
+  const ui::Screen& menu = seen(taken() - 2);
+  EXPECT_EQ(menu.row_text(0).substr(0, 56), shade(1) + " Basics    Development    Reports    Utilities    Quit ");
+  EXPECT_EQ(menu.at(0, 1).attr, 0x4F);   // highlighted pad
+  EXPECT_EQ(menu.at(0, 11).attr, 0x70);
+  EXPECT_EQ(menu.row_text(24),
+            shade(6) + " Enter master data that is accessed and used by all estimate files " + shade(7));
+  EXPECT_EQ(menu.text(16, 0, 11), "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF");
+  EXPECT_EQ(menu.text(21, 0, 11), "\xB3 CLAIMWRT\xB3");
+  EXPECT_EQ(menu.at(18, 0).attr, 0x0C);  // bright red on black
+  EXPECT_EQ(menu.text(12, 0, 80), std::string(80, ' '));
+  EXPECT_EQ(menu.at(12, 40).attr, 0x0F);
+
+  // The settings file, and the tables a first start needs.
+  EXPECT_EQ(contents("/data/OWNER.MEM").size(), 197u);
+  auto vars = settings_file("/data/OWNER.MEM");
+  EXPECT_TRUE(vars.logical("X_HARD"));
+  EXPECT_EQ(vars.text("X_COMP"), "ACME ADJUSTERS" + std::string(18, ' '));
+  EXPECT_EQ(vars.text("X_LINE"), "SECOND LINE" + std::string(21, ' '));
+  EXPECT_FALSE(vars.logical("X_CODE", true));
+  for (const char* f : {"ES_IDENT.dbf", "ES_TRADE.dbf", "ES_COSTH.dbf", "ES_VEND.dbf", "SAMPLE.dbf", "Es_estx.ntx",
+                        "Es_tradx.ntx", "Es_costx.ntx", "Es_vendx.ntx"})
+    EXPECT_TRUE(data::file_exists(location, data::FileRef{data::Drive::kA, f})) << f;
+
+  // Quit: tables closed, cursor on, the screen black on white.
+  for (int a = 1; a <= 6; ++a) EXPECT_EQ(areas.area(a), nullptr);
+  EXPECT_TRUE(screen().cursor_shown());
+  EXPECT_EQ(screen().row_text(10), std::string(80, ' '));
+  EXPECT_EQ(screen().at(10, 10).attr, 0x70);
+  EXPECT_EQ(screen().at(24, 79).attr, 0x70);
+}
+
+TEST_F(AppTest, SettingsFileIsRestoredWithoutSetup) {
+  write_settings(true);
+  keys({'x', key::kEnter});
+  quit_keys();
+  appmain(p);
+  EXPECT_EQ(taken(), 4u);  // no setup dialog
+  EXPECT_EQ(p.state.settings.x_comp.substr(0, 8), "SAVED CO");
+  EXPECT_TRUE(p.state.settings.x_code);
+  EXPECT_EQ(location.default_drive(), data::Drive::kA);
+}
+
+TEST_F(AppTest, DataOnDriveBWhenTheSettingsSaySo) {
+  write_settings(false);
+  fs.make_directory("/data/B");
+  keys({'x', key::kEnter});
+  quit_keys();
+  appmain(p);
+  EXPECT_EQ(location.default_drive(), data::Drive::kB);
+  EXPECT_TRUE(fs.exists("/data/B/ES_IDENT.dbf"));
+  EXPECT_FALSE(fs.exists("/data/ES_IDENT.dbf"));
+}
+
+TEST_F(AppTest, DriveBNotReadyAsksToRetryAndGoesOnOnceTheFolderExists) {
+  write_settings(false);
+  keys({'x', key::kEnter, 'q', 'y'});
+  quit_keys();
+  // The first 'q' is ignored; before 'y' the folder appears.
+  tc.keys.before_key = [&](size_t k) {
+    if (k == 3) fs.make_directory("/data/B");
+  };
+  appmain(p);
+  const ui::Screen& asked = seen(2);
+  EXPECT_EQ(asked.text(0, 0, 10), "open error");
+  EXPECT_EQ(asked.text(0, 65, 12), "Retry? (Y/N)");
+  EXPECT_EQ(asked.row_text(0).substr(0, 65).find("OWNER.MEM"), std::string::npos);
+  EXPECT_TRUE(fs.exists("/data/B/ES_IDENT.dbf"));
+}
+
+TEST_F(AppTest, EscInBothSetupMenusMeansDoubleFloppyAndPrintCostcodes) {
+  fs.make_directory("/data/B");
+  keys({'x', key::kEnter, key::kEsc, key::kEnter, key::kEnter, key::kEsc});
+  quit_keys();
+  appmain(p);
+  EXPECT_FALSE(p.state.settings.x_hard);
+  EXPECT_TRUE(p.state.settings.x_code);
+  auto on_b = settings_file("/data/B/OWNER.MEM");
+  EXPECT_FALSE(on_b.logical("X_HARD", true));
+  EXPECT_TRUE(on_b.logical("X_CODE"));
+  EXPECT_EQ(on_b.text("X_COMP"), std::string(32, ' '));
+  EXPECT_EQ(contents("/data/OWNER.MEM"), contents("/data/B/OWNER.MEM"));
+  EXPECT_EQ(location.default_drive(), data::Drive::kB);
+}
+
+TEST_F(AppTest, TypingTheLastCharacterOfTheCompanyNameMovesOnToTheSecondLine) {
+  keys({'x', key::kEnter, key::kEnter});
+  type(std::string(32, 'N'));  // fills the field: no Enter needed
+  type("L2");
+  keys({key::kEnter, key::kEnter});
+  quit_keys();
+  appmain(p);
+  EXPECT_EQ(p.state.settings.x_comp, std::string(32, 'N'));
+  EXPECT_EQ(p.state.settings.x_line, "L2" + std::string(30, ' '));
+}
+
+TEST_F(AppTest, DropDownMenusOpenWithTheirFramesAndEscRestoresTheScreen) {
+  write_settings(true);
+  keys({'x', key::kEnter});
+  // Open each drop-down and leave it with Esc, moving right along the bar.
+  keys({key::kEnter, key::kEsc, key::kRight, key::kEnter, key::kEsc, key::kRight, key::kEnter, key::kDown,
+        key::kDown, key::kEsc, key::kRight, key::kEnter, key::kEsc, key::kEsc});
+  quit_keys();
+  appmain(p);
+  // seen(3): Basics open.
+  const ui::Screen& basics = seen(3);
+  EXPECT_EQ(basics.text(1, 1, 30), "\xD6" + std::string(28, '\xC4') + "\xB7");
+  EXPECT_EQ(basics.text(2, 1, 30), "\xBA a. Estimate identification \xBA");
+  EXPECT_EQ(basics.at(2, 2).attr, 0x4F);
+  EXPECT_EQ(basics.at(3, 2).attr, 0x70);
+  EXPECT_EQ(basics.text(5, 1, 30), "\xD3" + std::string(28, '\xC4') + "\xBD");
+  EXPECT_EQ(basics.row_text(24),
+            shade(6) + "   Assign estimate number and enter or modify identification data  " + shade(7));
+  // After Esc the main screen is back, the bar still on Basics.
+  EXPECT_EQ(seen(4).text(2, 1, 30), std::string(30, ' '));
+  EXPECT_EQ(seen(4).at(0, 1).attr, 0x4F);
+  // Reports: the separator row is not a prompt; two Downs reach prompt c.
+  const ui::Screen& reports = seen(11);
+  EXPECT_EQ(reports.text(4, 26, 30), "\xBA" + std::string(28, '\xC4') + "\xBA");
+  EXPECT_EQ(reports.at(5, 27).attr, 0x4F);
+  EXPECT_EQ(reports.text(5, 27, 28), " c. Estimate identification ");
+  // Utilities.
+  EXPECT_EQ(seen(14).text(4, 38, 27), " c. Reindex estimate files ");
+  EXPECT_EQ(seen(14).text(1, 37, 1), "\xD6");
+  EXPECT_EQ(seen(14).text(5, 65, 1), "\xBD");
+  // Esc in a drop-down leaves 0 in its variable; Esc on the bar does nothing.
+  EXPECT_EQ(p.state.repmen, 0);
+  EXPECT_EQ(seen(16).at(0, 37).attr, 0x4F);
+}
+
+TEST_F(AppTest, EstimateEntriesOnAnEmptyRegisterSayNoRecordsFound) {
+  write_settings(true);
+  keys({'x', key::kEnter});
+  keys({key::kRight, key::kEnter, key::kEnter, key::kEnter, 'k'});  // Development, Build estimate, picker
+  quit_keys();
+  appmain(p);
+  const ui::Screen& picker = seen(5);
+  EXPECT_EQ(picker.row_text(0), shade(32) + " Build estimate " + shade(32));
+  EXPECT_EQ(picker.text(3, 11, 18), "EST NO DESCRIPTION");
+  const ui::Screen& error = seen(6);
+  EXPECT_EQ(error.text(20, 31, 17), "No records found!");
+  EXPECT_EQ(error.text(19, 36, 9), "\xB9 ERROR \xCC");
+  EXPECT_EQ(p.state.comefrom, "");  // no module ran
+  EXPECT_EQ(p.state.devmen, 1);     // the entry that ran stays highlighted
+}
+
+TEST_F(AppTest, ReindexBasicFilesRebuildsDamagedIndexes) {
+  write_settings(true);
+  ASSERT_TRUE(data::ensure_master_tables(areas).ok());
+  ASSERT_TRUE(areas.use("ES_TRADE", "ES_TRADX").ok());
+  for (const char* t : {"20", "10"}) {
+    ASSERT_TRUE(areas.current()->append_blank().ok());
+    ASSERT_TRUE(areas.current()->replace("TRADE", t).ok());
+  }
+  ASSERT_TRUE(areas.close_all().ok());
+  fs.set_contents("/data/Es_tradx.ntx", std::string(1024, 'x'));  // damaged
+  keys({'x', key::kEnter});
+  keys({key::kEnd, key::kLeft, key::kEnter, key::kDown, key::kEnter});  // Utilities, b
+  quit_keys();
+  appmain(p);
+  EXPECT_EQ(tc.sound.tones, (std::vector<ui::Tone>{{800, 1}, {1600, 1}, {1600, 1}, {800, 1}}));
+  ASSERT_TRUE(areas.use("ES_TRADE", "ES_TRADX").ok());
+  ASSERT_TRUE(areas.current()->index()->check_integrity().ok());
+  EXPECT_EQ(areas.current()->text("TRADE"), "10");
+  ASSERT_TRUE(areas.close_all().ok());
+}
+
+struct MonochromeAppTest : AppTest {
+  MonochromeAppTest() : AppTest(false) {}
+};
+
+TEST_F(MonochromeAppTest, MonochromeColoursAndNoExplosion) {
+  write_settings(true);
+  keys({'x', key::kEnter});
+  quit_keys();
+  appmain(p);
+  EXPECT_EQ(p.state.colors.menucolor, "N/W,W/N");
+  EXPECT_EQ(seen(1).at(12, 47).attr, 0x07);  // the date field: enhanced W/N
+  EXPECT_EQ(seen(0).at(22, 10).attr, 0x70);  // no shadow under the title box
+  EXPECT_EQ(tc.pacer.total, 0);
+}
+
+}  // namespace
+}  // namespace cw::app
