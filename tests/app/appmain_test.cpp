@@ -279,3 +279,64 @@ TEST_F(MonochromeAppTest, MonochromeColoursAndNoExplosion) {
 
 }  // namespace
 }  // namespace cw::app
+
+namespace cw::app {
+namespace {
+
+struct EstIndexTest : AppTest {
+  void SetUp() override {
+    write_settings(true);
+    ASSERT_TRUE(data::ensure_master_tables(areas).ok());
+    ASSERT_TRUE(areas.use("ES_IDENT", "ES_ESTX").ok());
+    ASSERT_TRUE(areas.current()->append_blank().ok());
+    ASSERT_TRUE(areas.current()->replace("EST_NO", "00123").ok());
+    ASSERT_TRUE(data::create_estimate_files(areas, "00123   ").ok());
+    ASSERT_TRUE(areas.use("00123").ok());
+    for (const char* phase : {"10", "1 "}) {
+      ASSERT_TRUE(areas.current()->append_blank().ok());
+      ASSERT_TRUE(areas.current()->replace("PHASE", phase).ok());
+    }
+    ASSERT_TRUE(areas.close_all().ok());
+    fs.set_contents("/data/00123.ntx", "not an index");
+    keys({'x', key::kEnter});
+    keys({key::kEnd, key::kLeft, key::kEnter, key::kEnd});  // Utilities, c. Reindex estimate files
+  }
+};
+
+TEST_F(EstIndexTest, RebuildsThePickedEstimatesIndex) {
+  keys({key::kEnter, key::kEnter});  // choose it; then pick 00123
+  quit_keys();
+  appmain(p);
+  EXPECT_EQ(seen(7).row_text(0), shade(28) + " Reindex estimate file " + shade(29));
+  ASSERT_TRUE(areas.use("00123", "00123").ok());
+  ASSERT_TRUE(areas.current()->index()->check_integrity().ok());
+  EXPECT_EQ(areas.current()->text("PHASE"), "1 ");  // "1 " sorts before "10"
+  ASSERT_TRUE(areas.close_all().ok());
+}
+
+TEST_F(EstIndexTest, EscInThePickListLeavesEveryFileUntouched) {
+  keys({key::kEnter, key::kEsc});
+  quit_keys();
+  appmain(p);
+  EXPECT_EQ(contents("/data/00123.ntx"), "not an index");
+}
+
+TEST_F(AppTest, EscInTheDateDialogKeepsTheSystemDate) {
+  write_settings(true);
+  keys({'x', '0', '1', key::kEsc});
+  quit_keys();
+  appmain(p);
+  EXPECT_EQ(p.state.tdate, (Date{2026, 12, 22}));
+}
+
+TEST_F(AppTest, TheDateTypedIsTakenWithItsCentury) {
+  write_settings(true);
+  keys({'x'});
+  type("050125");  // typing past the last position leaves the field
+  quit_keys();
+  appmain(p);
+  EXPECT_EQ(p.state.tdate, (Date{2025, 5, 1}));
+}
+
+}  // namespace
+}  // namespace cw::app
