@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "pty_harness.h"
 
 namespace cw::e2e {
@@ -221,6 +223,37 @@ TEST_F(DemoTest, EscOnATerminalWithoutAlternateScreenOrCursorHidingRestores) {
   EXPECT_EQ(status->code, 0);
   EXPECT_TRUE(demo().terminal_restored());
 }
+
+struct FaultCase {
+  const char* what;
+  const char* key;
+  bool exited;
+  int code_or_signal;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.what; }
+
+class DemoFaultTest : public DemoTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(DemoFaultTest, FaultEndsTheProgramAndRestoresTheTerminal) {
+  start();
+  EXPECT_TRUE(demo().alternate_screen());
+  demo().send(GetParam().key);
+  const auto status = demo().wait_exit();
+  ASSERT_TRUE(status) << GetParam().what;
+  EXPECT_EQ(status->exited, GetParam().exited);
+  EXPECT_EQ(status->exited ? status->code : status->signal, GetParam().code_or_signal);
+  EXPECT_TRUE(demo().terminal_restored()) << GetParam().what;
+}
+
+const FaultCase kFaults[] = {
+    {"exception_unwinding_through_main", "F", true, 1},
+    {"uncaught_exception", "U", false, SIGABRT},
+    {"exit_from_inside", "X", true, 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, DemoFaultTest, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 class DemoSignalTest : public DemoTest, public ::testing::WithParamInterface<int> {};
 

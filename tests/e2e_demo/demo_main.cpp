@@ -2,9 +2,14 @@
 // double frame, CP437 box, shade and block glyphs, control-range bytes
 // written as data, text in several colours, and a one-line menu whose
 // highlight moves with Left and Right. Row 24 shows the code of the last
-// key read; Esc quits; C shows or hides the cursor.
+// key read; Esc quits; C shows or hides the cursor. Three keys end the
+// program the ways a fault would, to check the terminal comes back from
+// each: F fails with an exception that unwinds through main, U throws one
+// nobody catches, X calls exit() from inside the loop.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -85,6 +90,9 @@ void run(cw::ui::Console& console) {
     if (k == cw::ui::key::kLeft) selected = (selected + kMenu.size() - 1) % kMenu.size();
     if (k == cw::ui::key::kRight) selected = (selected + 1) % kMenu.size();
     if (k == 'c' || k == 'C') cursor_on = !cursor_on;
+    if (k == 'F') throw std::runtime_error("a fatal error");
+    if (k == 'U') throw 42;  // not a std::exception: main lets it through
+    if (k == 'X') std::exit(3);
     last_key = k;
   }
 }
