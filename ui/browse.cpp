@@ -210,12 +210,16 @@ bool Browser::page_up() {
   return true;
 }
 
+// Already on the first record, the window starts with it: nothing to read.
 void Browser::first_record() {
+  if (cursor_.skip(-1) == 0) return;
   cursor_.go_top();
   refill(0);
 }
 
+// Already on the last record of a full window, it is on the last row.
 void Browser::last_record() {
+  if (cursor_.skip(1) == 0 && recnos_.size() == rows_) return;
   cursor_.go_bottom();
   refill(rows_ - 1);
 }

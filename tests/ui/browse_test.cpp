@@ -397,8 +397,9 @@ TEST_F(BrowseTest, AMillionRecordsCostNoMoreReadsThanTen) {
     size_t max_reads;
   };
   const Step steps[] = {
-      {"{Down}", 0}, {"{PgDn}", kWindowRows}, {"{CtrlPgDn}", kWindowRows}, {"{PgUp}", kWindowRows},
-      {"{Up}", 0},   {"{CtrlHome}", kWindowRows}, {"{End}", 0},     {"{Down}", 1},
+      {"{Down}", 0},      {"{PgDn}", kWindowRows},     {"{CtrlPgDn}", kWindowRows}, {"{CtrlPgDn}", 0},
+      {"{PgUp}", kWindowRows}, {"{Up}", 0},            {"{CtrlHome}", kWindowRows}, {"{CtrlHome}", 0},
+      {"{End}", 0},       {"{Down}", 1},
   };
   for (uint32_t count : {10u, 1000000u}) {
     SCOPED_TRACE(count);
