@@ -2,6 +2,7 @@
 // template, append from, and the life of an estimate's files.
 #include <gtest/gtest.h>
 
+#include "data/file_name.h"
 #include "data/file_services.h"
 #include "data/layouts.h"
 #include "data_test_support.h"
@@ -45,7 +46,7 @@ TEST(WorkAreas, TablesAreFoundWhateverTheCaseAndTrailingBlanks) {
   ASSERT_OK(d.fs.list("run", &names));
   EXPECT_EQ(std::count(names.begin(), names.end(), "ES_ESTX.NTX"), 1);
   EXPECT_EQ(std::count_if(names.begin(), names.end(),
-                          [](const std::string& n) { return n.find("STX") != std::string::npos || n.find("stx") != std::string::npos; }),
+                          [](const std::string& n) { return to_upper(n).rfind("ES_ESTX", 0) == 0; }),
             1)
       << "no second index under another case, no scratch file left";
 }
