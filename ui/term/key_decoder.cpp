@@ -207,7 +207,14 @@ KeyDecoder::Step KeyDecoder::decode_escape(std::string_view bytes, bool timed_ou
   const Step wait{false, 0, 0};
   if (bytes.size() < 2) return timed_out ? lone_esc : wait;
   const char introducer = bytes[1];
-  if (introducer != '[' && introducer != 'O') return lone_esc;  // Esc, then another key
+  if (introducer != '[' && introducer != 'O') {
+    // Esc with a printable character right behind it is how terminals
+    // send Alt and a key. On the PC those were keys of their own that the
+    // program does not use, so they mean nothing here too, rather than an
+    // Esc that would throw away the entry being typed.
+    if (introducer >= 0x20 && introducer < 0x7F) return {true, 2, 0};
+    return lone_esc;  // Esc, then a control key (or another Esc)
+  }
 
   size_t i = 2;
   // Linux console F1-F5: ESC [ [ A .. E.
