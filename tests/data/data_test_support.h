@@ -17,16 +17,12 @@
 
 namespace cw::data::testing {
 
-#define ASSERT_OK(expr)                                   \
-  do {                                                    \
-    ::cw::data::Status _s = (expr);                       \
-    ASSERT_TRUE(_s.ok()) << #expr << ": " << _s.message(); \
-  } while (0)
-#define EXPECT_OK(expr)                                   \
-  do {                                                    \
-    ::cw::data::Status _s = (expr);                       \
-    EXPECT_TRUE(_s.ok()) << #expr << ": " << _s.message(); \
-  } while (0)
+inline ::testing::AssertionResult IsOk(const Status& s) {
+  if (s.ok()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << s.message();
+}
+#define ASSERT_OK(expr) ASSERT_TRUE(::cw::data::testing::IsOk(expr)) << #expr
+#define EXPECT_OK(expr) EXPECT_TRUE(::cw::data::testing::IsOk(expr)) << #expr
 
 // Answers the open-error prompt from a script and records each question.
 class ScriptedOpenErrors : public OpenErrorHandler {

@@ -79,7 +79,9 @@ TEST(KeyOrder, NumbersAndDatesKeyByTheirStoredText) {
   for (R r : {R{"ten", 10, {2001, 1, 1}}, R{"zro", 0, {2000, 6, 1}}, R{"fiv", 5, {1999, 12, 31}}, R{"blk", 0, {}}}) {
     ASSERT_OK(t->append_blank());
     ASSERT_OK(t->replace("NAME", r.name));
-    if (std::string(r.name) != "blk") ASSERT_OK(t->replace("DEPREC", r.deprec));
+    if (std::string(r.name) != "blk") {
+      ASSERT_OK(t->replace("DEPREC", r.deprec));
+    }
     ASSERT_OK(t->replace("WHEN", r.when));
   }
   ASSERT_OK(d.areas.index_on("deprec", "MIXN"));
@@ -437,7 +439,9 @@ TEST(IndexTie, IndexCutOffInTheMiddleOfAChangeIsRebuilt) {
     MemoryData d;
     TableLayout l;
     ASSERT_OK(TableLayout::make({{"PHASE", 'C', 2, 0}, {"COSTCODE", 'C', 4, 0}, {"NOTE", 'C', 5, 0}}, &l));
-    if (!known_key) ASSERT_OK(TableLayout::make({{"CODE", 'C', 2, 0}, {"NOTE", 'C', 5, 0}}, &l));
+    if (!known_key) {
+      ASSERT_OK(TableLayout::make({{"CODE", 'C', 2, 0}, {"NOTE", 'C', 5, 0}}, &l));
+    }
     ASSERT_OK(d.areas.create_table("K1", l));
     ASSERT_OK(d.areas.index_on(known_key ? "phase+costcode" : "code", "K1"));
     Table* t = d.areas.current();
