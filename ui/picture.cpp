@@ -4,8 +4,8 @@
 
 namespace cw::ui {
 
-Picture::Picture(std::string_view spec) : spec_(spec) {
-  std::string_view rest = spec;
+Picture::Picture(std::string_view text) : text_(text) {
+  std::string_view rest = text;
   if (!rest.empty() && rest.front() == '@') {
     size_t end = rest.find(' ');
     std::string_view functions = rest.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);

@@ -26,11 +26,11 @@ class Picture {
  public:
   Picture() = default;
   // Implicit on purpose: every place that takes a picture takes its text.
-  Picture(std::string_view spec);  // NOLINT(google-explicit-constructor)
-  Picture(const char* spec) : Picture(std::string_view(spec)) {}  // NOLINT
-  Picture(const std::string& spec) : Picture(std::string_view(spec)) {}  // NOLINT
+  Picture(std::string_view text);  // NOLINT(google-explicit-constructor)
+  Picture(const char* text) : Picture(std::string_view(text)) {}  // NOLINT
+  Picture(const std::string& text) : Picture(std::string_view(text)) {}  // NOLINT
 
-  const std::string& spec() const { return spec_; }
+  const std::string& text() const { return text_; }
   bool upper_case() const { return upper_; }
   bool clears_on_first_key() const { return clear_first_; }
   // The template; empty when the picture has none.
@@ -55,7 +55,7 @@ class Picture {
   char accept_text(size_t pos, char c) const;
 
  private:
-  std::string spec_;
+  std::string text_;
   std::string mask_;
   bool upper_ = false;
   bool clear_first_ = false;

@@ -7,7 +7,7 @@ namespace {
 
 TEST(Picture, FunctionsAndTemplate) {
   struct Case {
-    const char* spec;
+    const char* picture;
     bool upper, clear_first;
     const char* mask;
     int decimals;
@@ -25,12 +25,12 @@ TEST(Picture, FunctionsAndTemplate) {
       {"###.#", false, false, "###.#", 1, true},
   };
   for (const auto& c : cases) {
-    Picture p(c.spec);
-    EXPECT_EQ(p.upper_case(), c.upper) << c.spec;
-    EXPECT_EQ(p.clears_on_first_key(), c.clear_first) << c.spec;
-    EXPECT_EQ(p.mask(), c.mask) << c.spec;
-    EXPECT_EQ(p.decimals(), c.decimals) << c.spec;
-    EXPECT_EQ(p.has_literals(), c.literals) << c.spec;
+    Picture p(c.picture);
+    EXPECT_EQ(p.upper_case(), c.upper) << c.picture;
+    EXPECT_EQ(p.clears_on_first_key(), c.clear_first) << c.picture;
+    EXPECT_EQ(p.mask(), c.mask) << c.picture;
+    EXPECT_EQ(p.decimals(), c.decimals) << c.picture;
+    EXPECT_EQ(p.has_literals(), c.literals) << c.picture;
   }
 }
 
