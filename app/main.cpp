@@ -19,9 +19,10 @@ int main(int argc, char** argv) {
   cw::SystemClock clock;
   cw::data::PosixFileSystem fs;
   int status = 0;
+  std::string fatal_report;
   try {
     cw::term::TerminalConsole terminal(clock);
-    status = cw::app::run_program(terminal.console, clock, fs, ".");
+    status = cw::app::run_program(terminal.console, clock, fs, ".", &fatal_report);
   } catch (const cw::term::TerminalError& e) {
     std::fprintf(stderr, "claimwright: %s\n", e.what());
     return 2;
@@ -31,5 +32,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "claimwright: %s\n", e.what());
     return 1;
   }
+  if (!fatal_report.empty()) std::fprintf(stderr, "claimwright: %s\n", fatal_report.c_str());
   return status;
 }

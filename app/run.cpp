@@ -10,7 +10,8 @@
 
 namespace cw::app {
 
-int run_program(ui::Console& console, const Clock& clock, data::FileSystem& fs, const std::string& start_folder) {
+int run_program(ui::Console& console, const Clock& clock, data::FileSystem& fs, const std::string& start_folder,
+                std::string* fatal_report) {
   data::DataLocation location(fs, start_folder);
   OpenErrorPrompt prompt(console);
   data::WorkAreas areas(location, clock, &prompt);
@@ -24,6 +25,7 @@ int run_program(ui::Console& console, const Clock& clock, data::FileSystem& fs, 
   } catch (const FatalError& e) {
     (void)areas.close_all();
     ui::report_fatal(console, e);
+    if (fatal_report) *fatal_report = e.what();
     // Leave the report readable for a moment's key before the terminal goes.
     console.present();
     try {

@@ -11,7 +11,10 @@
 namespace cw::app {
 
 // Returns the process exit status: 0 after Quit or when the user ended the
-// program at a "Retry?" prompt, 1 after an error no module handled.
-int run_program(ui::Console& console, const Clock& clock, data::FileSystem& fs, const std::string& start_folder);
+// program at a "Retry?" prompt, 1 after an error no module handled, whose
+// row-0 report then also goes to *fatal_report (the caller prints it once
+// the terminal is back, where it stays readable).
+int run_program(ui::Console& console, const Clock& clock, data::FileSystem& fs, const std::string& start_folder,
+                std::string* fatal_report = nullptr);
 
 }  // namespace cw::app
