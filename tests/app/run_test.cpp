@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/run.h"
+#include "base/clock.h"
+#include "data/data_location.h"
+#include "data/layouts.h"
+#include "data/memory_file_system.h"
+#include "data/work_areas.h"
+#include "tests/support/snapshot_keys.h"
+#include "ui/keys.h"
+
+namespace cw::app {
+namespace {
+
+namespace key = ui::key;
+
+struct RunTest : ::testing::Test {
+  RunTest() {
+    fs.make_directory("/data");
+    data::DataLocation location(fs, "/data");
+    data::WorkAreas areas(location, clock);
+    EXPECT_TRUE(data::ensure_master_tables(areas).ok());
+  }
+  data::MemoryFileSystem fs;
+  FixedClock clock;
+  cw::testing::SnapshotConsole tc;
+};
+
+TEST_F(RunTest, AnErrorNoModuleHandlesIsReportedOnRowZeroAndEndsTheProgram) {
+  fs.set_contents("/data/ES_IDENT.dbf", std::string(40, '\x03'));  // a damaged register
+  tc.keys.add({'x', key::kEnter, key::kEnter});
+  tc.keys.type("CO");
+  tc.keys.add({key::kEnter, key::kEnter, key::kEnter});      // setup
+  tc.keys.add({key::kRight, key::kEnter, key::kEnter, 'k'});  // Build estimate
+  std::string report;
+  EXPECT_EQ(run_program(tc.console, clock, fs, "/data", &report), 1);
+  const std::string row0 = tc.console.screen().row_text(0);
+  EXPECT_EQ(row0.substr(0, 22), "Proc ESTSTART line 0, ");
+  EXPECT_EQ(report.substr(0, 22), "Proc ESTSTART line 0, ");
+  EXPECT_NE(report.find("ES_IDENT"), std::string::npos) << report;
+}
+
+TEST_F(RunTest, AnsweringNAtTheRetryPromptEndsTheProgram) {
+  tc.keys.add({'x', key::kEnter, key::kEsc});  // setup: Esc means Double Floppy; no folder B
+  tc.keys.add({key::kEnter, key::kEnter, key::kEnter, 'n'});
+  EXPECT_EQ(run_program(tc.console, clock, fs, "/data"), 0);
+  const ui::Screen& asked = tc.keys.seen.back();
+  EXPECT_EQ(asked.text(0, 0, 10), "open error");
+  EXPECT_NE(asked.row_text(0).find("OWNER.MEM (21)"), std::string::npos) << asked.row_text(0);
+  EXPECT_EQ(asked.text(0, 65, 12), "Retry? (Y/N)");
+}
+
+}  // namespace
+}  // namespace cw::app
