@@ -60,7 +60,11 @@ Status WorkAreas::use(std::string_view table_name) {
 
 Status WorkAreas::use(std::string_view table_name, std::string_view index_name) {
   CW_RETURN_IF_ERROR(use(table_name));
-  return current()->attach_index(index_name);
+  Status st = current()->attach_index(index_name);
+  // A table without the index it was asked with would let changes pass the
+  // index by; the area is left closed instead.
+  if (!st.ok()) (void)close();
+  return st;
 }
 
 Status WorkAreas::close() {

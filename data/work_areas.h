@@ -51,7 +51,8 @@ class WorkAreas {
   Table* area(int n);
 
   // Opens NAME.dbf (data/table.h) in the selected area, closing what the
-  // area held; with an index name, attaches NAME.ntx too.
+  // area held; with an index name, attaches NAME.ntx too (when that fails,
+  // the area is left closed).
   Status use(std::string_view table_name);
   Status use(std::string_view table_name, std::string_view index_name);
   Status close();
