@@ -44,7 +44,8 @@ Table::Table(const TableEnv& env, std::string name, std::unique_ptr<DbfFile> dbf
       name_(std::move(name)),
       dbf_(std::move(dbf)),
       read_only_(read_only),
-      index_in_step_(!dbf_->index_stale()) {
+      index_in_step_(!dbf_->index_stale()),
+      cut_off_(dbf_->index_stale()) {
   buf_ = layout().blank_record();
 }
 
@@ -380,6 +381,15 @@ Status Table::attach_index(std::string_view index_name) {
     }
     if (!have_key) return index_corrupted();
     idx.reset();
+    if (cut_off_ && !read_only_) {
+      // Deletion is always followed at once by a pack, so deleted records
+      // in a table that was cut off are the remains of a delete (or block
+      // delete) whose pack never ran: finish it, or a line the user had
+      // deleted would come back, and vanish again at the next pack even if
+      // edited in between.
+      bool rewritten = false;
+      CW_RETURN_IF_ERROR(drop_deleted(&rewritten));
+    }
     CW_RETURN_IF_ERROR(rebuild_index(path, key));
     return go_top();
   }
@@ -531,6 +541,14 @@ Status Table::recall() {
 
 Status Table::pack() {
   if (read_only_) return Status::Invalid(name_ + ".dbf is open for reading only");
+  bool rewritten = false;
+  CW_RETURN_IF_ERROR(drop_deleted(&rewritten));
+  if (rewritten && index_) CW_RETURN_IF_ERROR(rebuild_index(index_path_, key_));
+  return go_top();
+}
+
+Status Table::drop_deleted(bool* rewritten) {
+  *rewritten = false;
   const uint32_t n = record_count();
   const size_t len = static_cast<size_t>(layout().record_length());
   bool any_deleted = false;
@@ -540,7 +558,7 @@ Status Table::pack() {
     CW_RETURN_IF_ERROR(dbf_->read_records(first, count, &chunk));
     for (uint32_t i = 0; i < count; ++i) any_deleted = any_deleted || chunk[i * len] == '*';
   }
-  if (!any_deleted) return go_top();
+  if (!any_deleted) return Status::Ok();
 
   CW_RETURN_IF_ERROR(begin_change());
   uint32_t next = 1, chunk_first = 1, chunk_count = 0;
@@ -574,8 +592,8 @@ Status Table::pack() {
   }));
   // The old handle goes only now: until the rename it was the table.
   dbf_ = std::move(fresh);
-  if (index_) CW_RETURN_IF_ERROR(rebuild_index(index_path_, key_));
-  return go_top();
+  *rewritten = true;
+  return Status::Ok();
 }
 
 Status Table::for_each(const std::function<Status(Table&)>& visit) {

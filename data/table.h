@@ -21,7 +21,10 @@
 // Status::Corrupt("index file corrupted"). An index that belongs to the table
 // but may not have followed its last changes (a crash between writing the
 // table and the index, or a change made while it was not attached) is rebuilt
-// in place, from the table, instead of being refused; see table.cpp.
+// in place, from the table, instead of being refused; see table.cpp. When
+// that table was cut off with records marked deleted (a delete whose pack
+// never ran; this program packs after every deletion), the pack is finished
+// first.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -169,6 +172,8 @@ class Table {
   Status write_current(const std::string& bytes);
   Status append_bytes(const std::string& bytes);
   Status collect_entries(std::vector<IndexEntry>* entries);
+  // Writes the table anew without its deleted records, when it has any.
+  Status drop_deleted(bool* rewritten);
   Status rebuild_index(const std::string& path, const KeyExpression& key);
   Status new_stamp(uint32_t* stamp);
 
@@ -184,6 +189,9 @@ class Table {
   // stale mark was found set, or it was changed without its index, or an
   // index change failed half-way.
   bool index_in_step_;
+  // The stale mark was set when the table was opened: the last session that
+  // changed it was cut off.
+  bool cut_off_;
 
   uint32_t recno_ = 0;
   bool eof_ = true;

@@ -191,7 +191,8 @@ Report read_report(int fd) {
     last_key = k;
     if (seen[tb.recno()]) return Status::Corrupt("record visited twice");
     seen[tb.recno()] = true;
-    if (!tb.deleted()) found[seq_of(tb)] = trim(tb.text("PHASE"));
+    if (tb.deleted()) return Status::Corrupt("a deleted record outlived its pack");
+    found[seq_of(tb)] = trim(tb.text("PHASE"));
     return Status::Ok();
   });
   if (!st.ok()) return ::testing::AssertionFailure() << st.message();

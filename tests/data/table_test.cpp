@@ -470,6 +470,33 @@ TEST(IndexTie, IndexCutOffInTheMiddleOfAChangeIsRebuilt) {
   }
 }
 
+TEST(IndexTie, DeleteCutOffBeforeItsPackIsFinishedOnReopen) {
+  MemoryData d;
+  open_estimate(d, "DP", {{"1", "", "a"}, {"2", "", "b"}, {"3", "", "c"}});
+  Table* t = d.areas.current();
+  ASSERT_OK(t->seek("2"));
+  ASSERT_OK(t->delete_record());
+  // Killed here: the pack that follows every deletion never ran.
+  MemoryData after;
+  after.fs.set_contents("run/DP.dbf", d.fs.contents("run/DP.dbf"));
+  after.fs.set_contents("run/DP.ntx", d.fs.contents("run/DP.ntx"));
+  // Opened without its index (a report reading it) the table is left as it is.
+  ASSERT_OK(after.areas.use("DP"));
+  EXPECT_EQ(after.areas.current()->record_count(), 3u);
+  ASSERT_OK(after.areas.use("DP", "DP"));
+  t = after.areas.current();
+  EXPECT_EQ(t->record_count(), 2u);
+  EXPECT_EQ(walk(*t), (std::vector<std::string>{"a", "c"}));
+  ASSERT_OK(t->index()->check_integrity());
+  // A table merely holding deleted records (another program's) keeps them.
+  ASSERT_OK(t->go_top());
+  ASSERT_OK(t->delete_record());
+  ASSERT_OK(after.areas.close_all());
+  ASSERT_OK(after.areas.use("DP", "DP"));
+  EXPECT_EQ(after.areas.current()->record_count(), 2u);
+  EXPECT_TRUE(after.areas.current()->deleted());
+}
+
 TEST(IndexTie, OpeningWithTheIndexReadsOnlyHeadersAndVisitedPages) {
   MemoryData d;
   open_estimate(d, "BIG", {});
