@@ -141,7 +141,6 @@ void startup(Program& p) {
   p.entry.confirm = false;
   s.set_cursor_visible(false);
 
-  p.state = AppState{};
   p.state.colors = ui::ColorScheme::for_display(p.console.is_color());
 
   s.set_color(p.state.colors.menucolor);
