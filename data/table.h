@@ -124,6 +124,8 @@ class Table {
   uint32_t recno() const { return eof_ ? record_count() + 1 : recno_; }
 
   // ---- current record ----
+  // A view of the current record, valid until the pointer moves or the
+  // record changes.
   Record record() const { return Record(layout(), buf_); }
   bool deleted() const { return record().deleted(); }
   std::string text(std::string_view field) const { return record().text(field); }
