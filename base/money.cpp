@@ -1,7 +1,7 @@
 #include "base/money.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,7 +14,8 @@ double round_half_away(double value, int decimals) {
   // 15 significant digits: the decimal number the user typed or the
   // arithmetic meant, without the binary representation's tail.
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+  auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::scientific, 14);
+  *res.ptr = '\0';
   // buf = "d.dddddddddddddde[+-]XX"
   char digits[16];
   int nd = 0;

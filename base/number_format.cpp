@@ -1,7 +1,7 @@
 #include "base/number_format.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "base/money.h"
 
@@ -13,10 +13,12 @@ std::string str_number(double value, int width, int decimals) {
   if (!std::isfinite(value)) return std::string(width, '*');
   double r = round_half_away(value, decimals);
   if (r == 0.0) r = 0.0;  // no "-0.00"
+  // to_chars is independent of the locale: a table never gets "12,50".
   char buf[400];
-  int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, r);
-  if (n < 0 || n > width) return std::string(width, '*');
-  return std::string(width - n, ' ') + buf;
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, decimals);
+  const int n = static_cast<int>(end - buf);
+  if (ec != std::errc() || n > width) return std::string(width, '*');
+  return std::string(width - n, ' ') + std::string(buf, end);
 }
 
 }  // namespace cw
