@@ -739,6 +739,25 @@ struct NtxIndex::Impl {
     return Status::Ok();
   }
 
+  // One step on (ahead) or back from the current entry. In a sound tree the
+  // step lands on an entry strictly after (before) the one it left; one that
+  // does not has reached a page a second time or a page out of order, as in a
+  // damaged file whose branches point to one child more than once. Refusing
+  // that step keeps a walk from showing entries twice and ends it within as
+  // many steps as the file has entries (a file of 33 such pages would
+  // otherwise be walked for more than 113^31 steps).
+  Status step(bool ahead) {
+    const std::string was_key = cur_key;
+    const uint32_t was_recno = cur_recno;
+    CW_RETURN_IF_ERROR(ahead ? forward() : backward());
+    if (where != Where::kEntry) return Status::Ok();
+    const int c = cur_key.compare(was_key);  // as unsigned bytes, like the tree
+    const bool after = c != 0 ? c > 0 : cur_recno > was_recno;
+    const bool same = c == 0 && cur_recno == was_recno;
+    if (same || after != ahead) return fail_cursor(corrupt());
+    return Status::Ok();
+  }
+
   Status to_edge(bool leftmost) {
     forget_cursor();
     if (hdr.root == 0) return Status::Ok();
@@ -1014,7 +1033,7 @@ Status NtxIndex::last() {
 Status NtxIndex::next() {
   if (impl_->broken) return corrupt();
   switch (impl_->where) {
-    case Impl::Where::kEntry: return impl_->forward();
+    case Impl::Where::kEntry: return impl_->step(true);
     case Impl::Where::kBof: return impl_->to_edge(true);
     case Impl::Where::kEof: break;
   }
@@ -1024,7 +1043,7 @@ Status NtxIndex::next() {
 Status NtxIndex::prev() {
   if (impl_->broken) return corrupt();
   switch (impl_->where) {
-    case Impl::Where::kEntry: return impl_->backward();
+    case Impl::Where::kEntry: return impl_->step(false);
     case Impl::Where::kEof:
       // As in the table: one step back from the end is the last entry.
       if (impl_->hdr.root == 0) {
