@@ -70,7 +70,7 @@ int run_browse(cw::ui::Console& console, const cw::Clock& clock) {
     if (!cw::data::TableLayout::make({{"CODE", 'C', 6, 0}, {"DESCRIPT", 'C', 30, 0}}, &layout).ok()) return 1;
     if (!areas.create_table("LINES", layout).ok()) return 1;
     for (int i = 200; i >= 1; --i) {
-      char code[8];
+      char code[16];
       std::snprintf(code, sizeof code, "%06d", i * 10);
       if (!areas.current()->append_blank().ok() || !areas.current()->replace("CODE", code).ok() ||
           !areas.current()->replace("DESCRIPT", "LINE " + std::to_string(i)).ok())

@@ -42,7 +42,7 @@ struct TableBrowseTest : ::testing::Test {
 
   void add(int n) {  // codes 0010, 0020, ... appended in reverse order
     for (int i = n; i >= 1; --i) {
-      char code[8];
+      char code[16];
       std::snprintf(code, sizeof code, "%04d", i * 10);
       ASSERT_TRUE(table().append_blank().ok());
       ASSERT_TRUE(table().replace("CODE", code).ok());
