@@ -58,18 +58,18 @@ std::optional<uint8_t> parse_attribute(std::string_view half_in) {
   return static_cast<uint8_t>(attr);
 }
 
-std::optional<ColorPair> parse_color(std::string_view spec, ColorPair previous) {
+std::optional<ColorPair> parse_color(std::string_view color_text, ColorPair previous) {
   ColorPair out = previous;
-  if (trim_upper(spec).empty()) return ColorPair{};
-  size_t comma = spec.find(',');
-  std::string_view first = spec.substr(0, comma);
+  if (trim_upper(color_text).empty()) return ColorPair{};
+  size_t comma = color_text.find(',');
+  std::string_view first = color_text.substr(0, comma);
   if (!trim_upper(first).empty()) {
     auto a = parse_attribute(first);
     if (!a) return std::nullopt;
     out.standard = *a;
   }
   if (comma != std::string_view::npos) {
-    std::string_view rest = spec.substr(comma + 1);
+    std::string_view rest = color_text.substr(comma + 1);
     std::string_view second = rest.substr(0, rest.find(','));  // later halves are ignored
     if (!trim_upper(second).empty()) {
       auto a = parse_attribute(second);

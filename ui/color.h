@@ -19,7 +19,7 @@ struct ColorPair {
 // Parses a colour string. A half that is left out (no comma, or nothing
 // after it) keeps its value from `previous`. Returns nullopt for a string
 // that is not a colour string.
-std::optional<ColorPair> parse_color(std::string_view spec, ColorPair previous = {});
+std::optional<ColorPair> parse_color(std::string_view color_text, ColorPair previous = {});
 
 // Parses one "fore/back" half to an attribute byte.
 std::optional<uint8_t> parse_attribute(std::string_view half);

@@ -6,11 +6,11 @@ namespace cw::ui {
 
 Screen::Screen() : cells_(kRows * kCols) {}
 
-std::string Screen::set_color(std::string_view spec) {
-  std::string previous = color_spec_;
-  if (auto pair = parse_color(spec, colors_)) {
+std::string Screen::set_color(std::string_view color_text) {
+  std::string previous = color_text_;
+  if (auto pair = parse_color(color_text, colors_)) {
     colors_ = *pair;
-    color_spec_ = std::string(spec);
+    color_text_ = std::string(color_text);
   }
   return previous;
 }

@@ -39,8 +39,8 @@ class Screen {
 
   // Current colour. set_color returns the previous colour string; a string
   // that is not a colour string leaves the colour as it was.
-  std::string set_color(std::string_view spec);
-  const std::string& color() const { return color_spec_; }
+  std::string set_color(std::string_view color_text);
+  const std::string& color() const { return color_text_; }
   ColorPair colors() const { return colors_; }
   uint8_t standard_attr() const { return colors_.standard; }
   uint8_t enhanced_attr() const { return colors_.enhanced; }
@@ -92,7 +92,7 @@ class Screen {
 
  private:
   std::vector<Cell> cells_;
-  std::string color_spec_ = "W/N,N/W";
+  std::string color_text_ = "W/N,N/W";
   ColorPair colors_;
   int cursor_row_ = 0, cursor_col_ = 0;
   bool cursor_on_ = true;

@@ -11,7 +11,7 @@ namespace {
 
 TEST(ColorStrings, ParseToAttributeBytes) {
   struct Case {
-    const char* spec;
+    const char* color_text;
     int standard, enhanced;
   };
   const Case cases[] = {
@@ -22,10 +22,10 @@ TEST(ColorStrings, ParseToAttributeBytes) {
       {"gr+/rb", 0x5E, 0x70},    {"W/N,N/W", 0x07, 0x70},
   };
   for (const auto& c : cases) {
-    auto pair = parse_color(c.spec);
-    ASSERT_TRUE(pair) << c.spec;
-    EXPECT_EQ(pair->standard, c.standard) << c.spec;
-    EXPECT_EQ(pair->enhanced, c.enhanced) << c.spec;
+    auto pair = parse_color(c.color_text);
+    ASSERT_TRUE(pair) << c.color_text;
+    EXPECT_EQ(pair->standard, c.standard) << c.color_text;
+    EXPECT_EQ(pair->enhanced, c.enhanced) << c.color_text;
   }
   for (const char* bad : {"Q/N", "W/N/B", "W+/B,ZZ", "W-/N"}) EXPECT_FALSE(parse_color(bad)) << bad;
 }
