@@ -122,29 +122,15 @@ Status Table::position_index() {
   return st;
 }
 
-Status Table::go_top() {
-  bof_ = false;
-  if (index_) {
-    CW_RETURN_IF_ERROR(index_->first());
-    if (index_->eof()) {
-      set_eof();
-      bof_ = true;
-      return Status::Ok();
-    }
-    return load(index_->recno());
-  }
-  if (record_count() == 0) {
-    set_eof();
-    bof_ = true;
-    return Status::Ok();
-  }
-  return load(1);
-}
+Status Table::go_top() { return go_edge(true); }
+Status Table::go_bottom() { return go_edge(false); }
 
-Status Table::go_bottom() {
+// The first or last record in the current order; an empty table is at its
+// end and before its beginning at once.
+Status Table::go_edge(bool top) {
   bof_ = false;
   if (index_) {
-    CW_RETURN_IF_ERROR(index_->last());
+    CW_RETURN_IF_ERROR(top ? index_->first() : index_->last());
     if (index_->eof()) {
       set_eof();
       bof_ = true;
@@ -157,7 +143,7 @@ Status Table::go_bottom() {
     bof_ = true;
     return Status::Ok();
   }
-  return load(record_count());
+  return load(top ? 1 : record_count());
 }
 
 Status Table::skip(long n, long* moved) {

@@ -167,6 +167,7 @@ class Table {
   Table(const TableEnv& env, std::string name, std::unique_ptr<DbfFile> dbf, bool read_only);
 
   Status load(uint32_t recno);
+  Status go_edge(bool top);
   void set_eof();
   Status position_index();  // the index cursor onto (key of buf_, recno_)
   Status begin_change();
