@@ -72,6 +72,21 @@ struct Picker {
   }
 };
 
+// The program's pick lists: a code field and the record's description, in
+// the error colours.
+PickList code_and_description(int area, std::string code_field, std::string head1, std::string head2,
+                              const ui::ColorScheme& colors, ui::BrowseArea box) {
+  PickList list;
+  list.area = area;
+  list.field1 = [code_field](const data::Table& t) { return t.text(code_field); };
+  list.head1 = std::move(head1);
+  list.field2 = [](const data::Table& t) { return t.text("DESCRIPT"); };
+  list.head2 = std::move(head2);
+  list.box_color = colors.errcolor;
+  list.top = box.top, list.left = box.left, list.bottom = box.bottom, list.right = box.right;
+  return list;
+}
+
 }  // namespace
 
 void helplook(ui::Console& console, data::WorkAreas& data, const ui::ColorScheme& colors, const PickList& list) {
@@ -129,15 +144,8 @@ void eststart(ui::Console& console, data::WorkAreas& data, const ui::ColorScheme
   *estnumb = std::string(8, ' ');
   check(data.use("ES_IDENT", "ES_ESTX"), "ESTSTART");
   check(data.current()->go_top(), "ESTSTART");
-  PickList list;
-  list.area = area;
-  list.field1 = [](const data::Table& t) { return t.text("EST_NO"); };
-  list.head1 = "EST NO";
-  list.field2 = [](const data::Table& t) { return t.text("DESCRIPT"); };
-  list.head2 = "DESCRIPTION";
-  list.box_color = colors.errcolor;
-  list.top = 2, list.left = 10, list.bottom = 22, list.right = 70;
-  helplook(console, data, colors, list);
+  helplook(console, data, colors,
+           code_and_description(area, "EST_NO", "EST NO", "DESCRIPTION", colors, ui::BrowseArea{2, 10, 22, 70}));
   *estnumb = data.current()->text("EST_NO");
   *edescript = data.current()->text("DESCRIPT");
   check(data.close(), "ESTSTART");
@@ -145,15 +153,8 @@ void eststart(ui::Console& console, data::WorkAreas& data, const ui::ColorScheme
 }
 
 void codedriver(ui::Console& console, data::WorkAreas& data, const ui::ColorScheme& colors) {
-  PickList list;
-  list.area = 5;
-  list.field1 = [](const data::Table& t) { return t.text("COSTCODE"); };
-  list.head1 = "COSTCODE";
-  list.field2 = [](const data::Table& t) { return t.text("DESCRIPT"); };
-  list.head2 = "  DESCRIPTION";
-  list.box_color = colors.errcolor;
-  list.top = 5, list.left = 14, list.bottom = 20, list.right = 66;
-  helplook(console, data, colors, list);
+  helplook(console, data, colors,
+           code_and_description(5, "COSTCODE", "COSTCODE", "  DESCRIPTION", colors, ui::BrowseArea{5, 14, 20, 66}));
 }
 
 }  // namespace cw::maint
