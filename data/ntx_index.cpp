@@ -51,6 +51,8 @@
 #include <cstring>
 #include <optional>
 
+#include "data/atomic_file.h"
+
 namespace cw::data {
 
 namespace {
@@ -148,13 +150,6 @@ std::string fit_key(std::string_view key, int key_len) {
   std::string k(key.substr(0, static_cast<size_t>(key_len)));
   k.resize(static_cast<size_t>(key_len), ' ');
   return k;
-}
-
-std::string parent_dir(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return "";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 struct Header {
@@ -962,18 +957,8 @@ Status NtxIndex::build(FileSystem& fs, const std::string& path, const std::strin
   hdr.key_expr = key_expr;
   Geometry geo(key_len);
 
-  const std::string tmp = path + ".tmp";
-  std::unique_ptr<File> file;
-  CW_RETURN_IF_ERROR(fs.open(tmp, OpenMode::kCreate, &file));
-  Status st = write_tree(file.get(), geo, entries, &hdr);
-  if (st.ok()) st = file->sync();
-  file.reset();
-  if (st.ok()) st = fs.rename(tmp, path);
-  if (!st.ok()) {
-    (void)fs.remove(tmp);
-    return st;
-  }
-  CW_RETURN_IF_ERROR(fs.sync_dir(parent_dir(path)));
+  CW_RETURN_IF_ERROR(
+      write_file_atomically(fs, path, [&](File& file) { return write_tree(&file, geo, entries, &hdr); }));
   return open(fs, path, out);
 }
 
