@@ -32,41 +32,46 @@ std::string line_row(const Record& r) {
          str_number(depreciation, 10, 2) + str_number(acv, 10, 2);
 }
 
+namespace {
+
+// The master-data modules: table, index, entry form, legend level, row.
+struct MasterModule {
+  const char* code;
+  const char* base;
+  const char* index;
+  const char* form;
+  int menuno;
+  std::string (*row)(const Record&);
+  const char* heading;
+};
+
+constexpr MasterModule kMasterModules[] = {
+    {"bi", "Es_ident", "Es_estx", "idmaint", 5, ident_row, kIdentHeading},
+    {"bt", "Es_trade", "Es_tradx", "trmaint", 5, trade_row, kTradeHeading},
+    {"bs", "Es_costh", "Es_costx", "codemaint", 6, costcode_row, kCostcodeHeading},
+    {"bv", "Es_vend", "Es_vendx", "vendmaint", 5, vendor_row, kVendorHeading},
+};
+
+}  // namespace
+
 void SETPARAM(std::string_view comefrom, int xt, int xl, int xb, int xr, std::string_view estnumb,
               ModuleParams& params) {
   params.T = xt;
   params.L = xl;
   params.B = xb;
   params.R = xr;
-  if (comefrom == "bi") {
-    params.cur_base = "Es_ident";
-    params.cur_index = "Es_estx";
-    params.maintmodul = "idmaint";
-    params.menuno = 5;
-    params.browse_row = ident_row;
-    params.heading = kIdentHeading;
-  } else if (comefrom == "bt") {
-    params.cur_base = "Es_trade";
-    params.cur_index = "Es_tradx";
-    params.maintmodul = "trmaint";
-    params.menuno = 5;
-    params.browse_row = trade_row;
-    params.heading = kTradeHeading;
-  } else if (comefrom == "bs") {
-    params.cur_base = "Es_costh";
-    params.cur_index = "Es_costx";
-    params.maintmodul = "codemaint";
-    params.menuno = 6;
-    params.browse_row = costcode_row;
-    params.heading = kCostcodeHeading;
-  } else if (comefrom == "bv") {
-    params.cur_base = "Es_vend";
-    params.cur_index = "Es_vendx";
-    params.maintmodul = "vendmaint";
-    params.menuno = 5;
-    params.browse_row = vendor_row;
-    params.heading = kVendorHeading;
-  } else if (comefrom == "de") {
+  for (const MasterModule& m : kMasterModules) {
+    if (comefrom != m.code) continue;
+    params.cur_base = m.base;
+    params.cur_index = m.index;
+    params.maintmodul = m.form;
+    params.menuno = m.menuno;
+    params.browse_row = m.row;
+    params.heading = m.heading;
+    return;
+  }
+  if (comefrom == "de") {
+    // The estimate lines: form and legend are the line browser's own.
     params.cur_base = std::string(estnumb);
     params.cur_index = std::string(estnumb);
     params.browse_row = line_row;
