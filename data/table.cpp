@@ -51,15 +51,29 @@ Table::Table(const TableEnv& env, std::string name, std::unique_ptr<DbfFile> dbf
 
 Table::~Table() { (void)close(); }
 
-Status Table::open(const TableEnv& env, std::string_view name, bool read_only, std::unique_ptr<Table>* out) {
-  std::string clean;
-  CW_RETURN_IF_ERROR(check_base_name(name, &clean));
-  const std::string file = clean + ".dbf";
-  std::unique_ptr<DbfFile> dbf;
-  CW_RETURN_IF_ERROR(with_open_retry(env.open_errors, file, [&]() -> Status {
+namespace {
+
+// Checks a table name and runs `attempt` on the path of NAME.dbf on the
+// default drive (whether or not the file exists yet), under the open-error
+// prompt. *clean receives the checked name.
+Status with_table_file(const TableEnv& env, std::string_view name, std::string* clean,
+                       const std::function<Status(const std::string& file, const std::string& path, bool exists)>& attempt) {
+  CW_RETURN_IF_ERROR(check_base_name(name, clean));
+  const std::string file = *clean + ".dbf";
+  return with_open_retry(env.open_errors, file, [&]() -> Status {
     std::string path;
     bool exists = false;
     CW_RETURN_IF_ERROR(env.location->resolve(Drive::kDefault, file, &path, &exists));
+    return attempt(file, path, exists);
+  });
+}
+
+}  // namespace
+
+Status Table::open(const TableEnv& env, std::string_view name, bool read_only, std::unique_ptr<Table>* out) {
+  std::string clean;
+  std::unique_ptr<DbfFile> dbf;
+  CW_RETURN_IF_ERROR(with_table_file(env, name, &clean, [&](const std::string& file, const std::string& path, bool exists) {
     if (!exists) return Status::NotFound("open " + file + ": no such file", kDosFileNotFound);
     return DbfFile::open(env.location->fs(), path, !read_only, env.clock->today(), &dbf);
   }));
@@ -70,13 +84,8 @@ Status Table::open(const TableEnv& env, std::string_view name, bool read_only, s
 Status Table::create(const TableEnv& env, std::string_view name, const TableLayout& layout,
                      std::unique_ptr<Table>* out) {
   std::string clean;
-  CW_RETURN_IF_ERROR(check_base_name(name, &clean));
-  const std::string file = clean + ".dbf";
   std::unique_ptr<DbfFile> dbf;
-  CW_RETURN_IF_ERROR(with_open_retry(env.open_errors, file, [&]() -> Status {
-    std::string path;
-    bool exists = false;
-    CW_RETURN_IF_ERROR(env.location->resolve(Drive::kDefault, file, &path, &exists));
+  CW_RETURN_IF_ERROR(with_table_file(env, name, &clean, [&](const std::string&, const std::string& path, bool) {
     auto none = [](std::string*, bool* got) {
       *got = false;
       return Status::Ok();
