@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/utf8.h"
+
 namespace cw::term {
 
 namespace {
@@ -86,21 +88,7 @@ char32_t cp437_to_unicode(uint8_t byte) { return kUnicode[byte]; }
 
 const std::array<char32_t, 256>& cp437_unicode_table() { return kUnicode; }
 
-std::string cp437_to_utf8(uint8_t byte) {
-  const char32_t cp = kUnicode[byte];
-  std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
-}
+std::string cp437_to_utf8(uint8_t byte) { return utf8_encode(kUnicode[byte]); }
 
 char cp437_to_ascii(uint8_t byte) {
   if (byte < 0x20) return kAsciiLow[byte];
