@@ -1,5 +1,6 @@
 #include <string>
 
+#include "app/menu_actions.h"
 #include "app/menu_tree.h"
 #include "ui/message_rows.h"
 #include "app/program.h"
@@ -16,23 +17,19 @@ namespace {
 
 constexpr char kShade = static_cast<char>(177);
 
-void run(Program& p, const Module& m) {
-  if (m) m(p);
-}
-
 void set_module_params(Program& p, const char* code, int t, int l, int b, int r) {
-  p.state.comefrom = code;
-  data::SETPARAM(p.state.comefrom, t, l, b, r, p.state.estnumb, p.state.params);
+  p.params.comefrom = code;
+  data::set_module_params(p.params.comefrom, t, l, b, r, p.estimate.number, p.params);
 }
 
 // The estimate picker in front of Build estimate and the two estimate
 // reports. False when the user left it with Esc, or when there is no
 // estimate to pick (then the user is told so).
 bool pick_estimate(Program& p) {
-  maint::eststart(p.console, p.data, p.state.colors, &p.state.estnumb, &p.state.edescript);
+  maint::eststart(p.console, p.data, p.colors, &p.estimate.number, &p.estimate.description);
   if (p.console.last_key() == ui::key::kEsc) return false;
-  if (ui::is_blank(p.state.estnumb)) {
-    ui::err_msg(p.console, "No records found!", p.state.colors.errcolor, std::string(p.state.colors.errcolor));
+  if (ui::is_blank(p.estimate.number)) {
+    ui::err_msg(p.console, "No records found!", p.colors.errcolor, std::string(p.colors.errcolor));
     return false;
   }
   return true;
@@ -49,38 +46,42 @@ void basics(Program& p, int choice) {
       {"bs", "Standard costcodes", 2, 1, 22, 78},
   };
   const auto& e = entries[choice - 1];
-  p.state.comefrom = e.code;
-  ui::clearmid(p.screen(), p.state.colors);
-  ui::topmessage(p.screen(), p.state.colors, e.title);
+  ui::clearmid(p.screen(), p.colors);
+  ui::topmessage(p.screen(), p.colors, e.title);
   set_module_params(p, e.code, e.t, e.l, e.b, e.r);
-  run(p, p.modules.manitem);
+  run_master_browse(p);
 }
 
 void development(Program& p, int choice) {
   if (choice == 1) {
-    ui::clearmid(p.screen(), p.state.colors);
-    ui::topmessage(p.screen(), p.state.colors, "Build estimate");
+    ui::clearmid(p.screen(), p.colors);
+    ui::topmessage(p.screen(), p.colors, "Build estimate");
     if (!pick_estimate(p)) return;
-    ui::clearmid(p.screen(), p.state.colors);
+    ui::clearmid(p.screen(), p.colors);
     set_module_params(p, "de", 2, 0, 22, 79);
-    run(p, p.modules.manest);
+    run_line_browser(p);
   } else {
-    p.state.comefrom = "dp";
-    ui::clearmid(p.screen(), p.state.colors);
-    run(p, p.modules.append);
+    p.params.comefrom = "dp";
+    ui::clearmid(p.screen(), p.colors);
+    run_append_file(p);
   }
 }
 
 void reports(Program& p, int choice) {
   if (choice <= 2) {
-    ui::clearmid(p.screen(), p.state.colors);
-    ui::topmessage(p.screen(), p.state.colors, choice == 1 ? "Report estimate summary" : "Report estimate detail");
+    ui::clearmid(p.screen(), p.colors);
+    ui::topmessage(p.screen(), p.colors, choice == 1 ? "Report estimate summary" : "Report estimate detail");
     if (!pick_estimate(p)) return;
-    ui::clearmid(p.screen(), p.state.colors);
-    p.state.comefrom = choice == 1 ? "sp" : "tp";
-    run(p, choice == 1 ? p.modules.prsum : p.modules.prtab);
+    ui::clearmid(p.screen(), p.colors);
+    p.params.comefrom = choice == 1 ? "sp" : "tp";
+    if (choice == 1)
+      run_summary_report(p);
+    else
+      run_detail_report(p);
+  } else if (choice == 3) {
+    run_ident_listing(p);
   } else {
-    run(p, choice == 3 ? p.modules.prid : p.modules.prcodes);
+    run_code_listing(p);
   }
 }
 
@@ -92,26 +93,26 @@ void utilities(Program& p, int choice) {
   }
 }
 
-std::optional<int>& drop_down_choice(AppState& s, int pad) {
+std::optional<int>& drop_down_choice(MenuPositions& m, int pad) {
   switch (pad) {
-    case 1: return s.basmen;
-    case 2: return s.devmen;
-    case 3: return s.repmen;
-    default: return s.utmen;
+    case 1: return m.basics;
+    case 2: return m.development;
+    case 3: return m.reports;
+    default: return m.utilities;
   }
 }
 
 void open_drop_down(Program& p, int pad) {
   ui::Screen& s = p.screen();
   const DropDown& d = drop_down(pad);
-  p.state.mainscr = s.save_all();
-  s.set_color(p.state.colors.menucolor);
+  p.state.main_screen = s.save_all();
+  s.set_color(p.colors.menucolor);
   s.clear_rect(d.top, d.left, d.bottom, d.right);
   ui::dropbox(p.console, d.top, d.left, d.bottom, d.right, 4, 0);
   if (d.separator) s.write(kSeparatorRow, kSeparatorCol, std::string(kSeparatorLen, static_cast<char>(196)));
-  const int choice = ui::menu_to(p.console, d.prompts, drop_down_choice(p.state, pad));
+  const int choice = ui::menu_to(p.console, d.prompts, drop_down_choice(p.state.menu, pad));
   if (choice == 0) {
-    s.restore(p.state.mainscr);
+    s.restore(p.state.main_screen);
     return;
   }
   switch (pad) {
@@ -124,12 +125,12 @@ void open_drop_down(Program& p, int pad) {
 
 void date_dialog(Program& p) {
   ui::Screen& s = p.screen();
-  p.state.tdate = p.clock.today();
-  s.set_color(p.state.colors.menucolor);
+  p.report.today = p.clock.today();
+  s.set_color(p.colors.menucolor);
   ui::exbox(p.console, 11, 21, 13, 58, 4, 1, std::string(""), true);
   s.write(12, 25, "Enter Today's Date:");
   s.set_cursor_visible(true);
-  ui::read_field(p.console, p.entry, 12, 47, p.state.tdate);
+  ui::read_field(p.console, p.entry, 12, 47, p.report.today);
 }
 
 }  // namespace
@@ -141,46 +142,47 @@ void startup(Program& p) {
   p.entry.confirm = false;
   s.set_cursor_visible(false);
 
-  p.state.colors = ui::ColorScheme::for_display(p.console.is_color());
+  p.colors = ui::ColorScheme::for_display(p.console.is_color());
 
-  s.set_color(p.state.colors.menucolor);
+  s.set_color(p.colors.menucolor);
   s.clear();
   s.write(0, 0, std::string(1920, kShade));
 
-  s.set_color(p.state.colors.wincolor);
+  s.set_color(p.colors.wincolor);
   titshare(p.console);
-  ui::botmessage(s, p.state.colors, "Press any key to continue..");
+  ui::botmessage(s, p.colors, "Press any key to continue..");
   p.console.wait_key();
 
   date_dialog(p);
 
   if (settings_file_exists(p)) {
     restore_settings(p);
-    if (!p.state.settings.x_hard) set_data_drive(p, "B");
+    if (!p.settings.x_hard) set_data_drive(p, "B");
     ensure_tables(p);
   } else {
     setup(p);
   }
 
-  p.state.lookkey = -8;
+  p.lookkey = ui::key::kF9;
   p.state.onward = true;
 }
 
 bool menu_pass(Program& p) {
   ui::Screen& s = p.screen();
   s.set_cursor_visible(false);
-  s.set_color(p.state.colors.plain);
+  s.set_color(p.colors.plain);
   s.clear();
-  draw_logo(s, p.state);
-  s.set_color(p.state.colors.menucolor);
+  draw_logo(s, p.colors);
+  s.set_color(p.colors.menucolor);
   s.clear_rect(0, 0, 0, 79);
-  ui::botclear(s, p.state.colors);
+  ui::botclear(s, p.colors);
   s.write(0, 0, std::string(1, kShade));
 
-  // Esc on the bar changes nothing: the bar comes back on the same pad.
-  const std::optional<int> before = p.state.mmenu;
-  const int pad = ui::menu_to(p.console, menu_bar(), p.state.mmenu);
-  if (pad == 0) p.state.mmenu = before;
+  // Esc on the bar changes nothing: the bar comes back on the pad that was
+  // highlighted when Esc was pressed.
+  int highlighted = 1;
+  const int pad = ui::menu_to(p.console, menu_bar(), p.state.menu.bar, &highlighted);
+  if (pad == 0) p.state.menu.bar = highlighted;
   if (pad == 5) {
     p.state.onward = false;
   } else if (pad >= 1 && pad <= 4) {

@@ -1,49 +1,50 @@
 #pragma once
-// Everything one run of the program works with: the console, the clock, the
-// data engine, the program-wide state, the entry settings and the modules
-// behind the menu entries.
-#include <functional>
-#include <memory>
-
+// Everything one run of the program works with: the devices and the data
+// engine, the run-wide settings of entry and of the wait box, and one state
+// slice per layer. The composition root (menu_actions.cpp) hands each module
+// exactly the slices it uses.
 #include "app/app_state.h"
-#include "ui/key_legends.h"
 #include "base/clock.h"
+#include "data/module_params.h"
+#include "data/settings.h"
 #include "data/work_areas.h"
+#include "estimate/carry_over.h"
+#include "maint/current_estimate.h"
+#include "maint/module_env.h"
+#include "reports/report_state.h"
+#include "ui/color_scheme.h"
 #include "ui/console.h"
 #include "ui/dialogs.h"
 #include "ui/entry.h"
 
 namespace cw::app {
 
-struct Program;
-using Module = std::function<void(Program&)>;
-
-// The modules behind the menu entries. An entry whose module is not set
-// shows nothing and returns to the menu.
-struct Modules {
-  Module manitem;  // browse-and-act driver of the master tables
-  Module manest;   // estimate line browser
-  Module append;   // copy between estimate files
-  Module prsum;    // estimate summary report
-  Module prtab;    // estimate detail report
-  Module prid;     // identification listing
-  Module prcodes;  // standard cost code listing
-};
-
 struct Program {
   Program(ui::Console& console, const Clock& clock, data::WorkAreas& data)
-      : console(console), clock(clock), data(data) {
+      : console(console), clock(clock), data(data), env{console, clock, data, colors, entry, waitbox} {
     entry.clock = &clock;
   }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
 
   ui::Console& console;
   const Clock& clock;
   data::WorkAreas& data;
-  AppState state;
+  ui::ColorScheme colors;
   ui::EntrySettings entry;
   ui::WaitBoxState waitbox;
-  ui::FormRegistry forms;
-  Modules modules;
+  maint::ModuleEnv env;  // the above, as every module receives them
+
+  // The state slices, each defined by the layer that owns it.
+  data::ModuleParams params;         // COMEFROM and the module parameter block
+  data::Settings settings;           // OWNER.MEM
+  bool settings_loaded = false;
+  maint::CurrentEstimate estimate;   // ESTNUMB, EDESCRIPT
+  estimate::CarryOver carry_over;    // LASTPHASE.., XTRADE..
+  reports::ReportState report;       // TDATE, TOFILE, TEXTFILE
+  int lookkey = ui::key::kF9;        // LOOKKEY: the look-up key of the line form
+
+  AppState state;  // the shell's own: menu positions
 
   ui::Screen& screen() { return console.screen(); }
 };

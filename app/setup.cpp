@@ -33,7 +33,7 @@ std::string padded(std::string s, size_t width) {
 data::OpenErrorHandler* prompt(Program& p) { return p.data.env().open_errors; }
 
 void write_settings(Program& p) {
-  const Settings& st = p.state.settings;
+  const data::Settings& st = p.settings;
   data::MemVariables vars;
   check(vars.set("X_HARD", st.x_hard), "SETUP");
   check(vars.set("X_COMP", padded(st.x_comp, 32)), "SETUP");
@@ -67,12 +67,12 @@ void restore_settings(Program& p) {
   check(data::restore_mem_file(p.data.location(), data::FileRef{data::Drive::kA, kSettingsFile}, &vars, prompt(p)),
         "APPMAIN");
   // Only the variables in the file change; the others keep their values.
-  Settings& st = p.state.settings;
+  data::Settings& st = p.settings;
   st.x_hard = vars.logical("X_HARD", st.x_hard);
   st.x_comp = vars.text("X_COMP", st.x_comp);
   st.x_line = vars.text("X_LINE", st.x_line);
   st.x_code = vars.logical("X_CODE", st.x_code);
-  p.state.settings_loaded = true;
+  p.settings_loaded = true;
 }
 
 void set_data_drive(Program& p, const std::string& drive) {
@@ -83,23 +83,23 @@ void ensure_tables(Program& p) { check(data::ensure_master_tables(p.data), "APPM
 
 void setup(Program& p) {
   ui::Screen& s = p.screen();
-  Settings& st = p.state.settings;
+  data::Settings& st = p.settings;
 
-  ui::topmessage(s, p.state.colors, "CLAIMWRIGHT setup");
-  ui::clearmid(s, p.state.colors);
-  ui::botclear(s, p.state.colors);
+  ui::topmessage(s, p.colors, "CLAIMWRIGHT setup");
+  ui::clearmid(s, p.colors);
+  ui::botclear(s, p.colors);
 
   p.entry.delimiters = true;
   set_data_drive(p, "");
-  s.set_color(p.state.colors.menucolor);
+  s.set_color(p.colors.menucolor);
 
   ui::exbox(p.console, 4, 0, 19, 79, 4, 0, std::string(1, static_cast<char>(177)), false, "Program setup");
   ui::exbox(p.console, 6, 3, 16, 76, 4, 0, std::string(""), true);
 
   s.write(8, 9, "Disk drive used:");
-  st = Settings{};  // the dialog always starts from empty names
+  st = data::Settings{};  // the dialog always starts from empty names
 
-  ui::botmessage(s, p.state.colors, "Select option or type command letter");
+  ui::botmessage(s, p.colors, "Select option or type command letter");
   std::optional<int> mhard;
   const int hard = ui::menu_to(p.console,
                                {{8, 26, "Hard Disk  or One Floppy", ""}, {8, 52, "Double Floppy           ", ""}},
@@ -107,17 +107,17 @@ void setup(Program& p) {
 
   s.write(10, 12, "Name of Company (or User):");
   s.write(12, 17, "Report Header Line 2:");
-  ui::botmessage(s, p.state.colors, "Enter Name of Company (or User)");
+  ui::botmessage(s, p.colors, "Enter Name of Company (or User)");
   st.x_hard = hard == 1;
 
   s.set_cursor_visible(true);
   ui::read_field(p.console, p.entry, 10, 42, st.x_comp);
-  ui::botmessage(s, p.state.colors, "Enter second header line to appear in reports");
+  ui::botmessage(s, p.colors, "Enter second header line to appear in reports");
   ui::read_field(p.console, p.entry, 12, 42, st.x_line);
   s.set_cursor_visible(false);
 
   s.write(14, 9, "  Costcode mode:");
-  ui::botmessage(s, p.state.colors, "Select option for no print or print costcode in estimate detail report");
+  ui::botmessage(s, p.colors, "Select option for no print or print costcode in estimate detail report");
   std::optional<int> mcode;
   const int code = ui::menu_to(p.console,
                                {{14, 26, "Don't print costcode", ""}, {14, 49, "Print costcode      ", ""}},
@@ -126,7 +126,7 @@ void setup(Program& p) {
 
   if (!st.x_hard) set_data_drive(p, "B");
   write_settings(p);
-  p.state.settings_loaded = true;
+  p.settings_loaded = true;
   ensure_tables(p);
   p.entry.delimiters = false;
 }
@@ -142,16 +142,16 @@ void indexing(Program& p) {
 
 void estindex(Program& p) {
   ui::Screen& s = p.screen();
-  ui::topmessage(s, p.state.colors, "Reindex estimate file");
-  maint::eststart(p.console, p.data, p.state.colors, &p.state.estnumb, &p.state.edescript);
+  ui::topmessage(s, p.colors, "Reindex estimate file");
+  maint::eststart(p.console, p.data, p.colors, &p.estimate.number, &p.estimate.description);
   if (p.console.last_key() == ui::key::kEsc) return;
-  if (ui::is_blank(p.state.estnumb)) {
-    ui::err_msg(p.console, "No records found!", p.state.colors.errcolor, std::string(p.state.colors.errcolor));
+  if (ui::is_blank(p.estimate.number)) {
+    ui::err_msg(p.console, "No records found!", p.colors.errcolor, std::string(p.colors.errcolor));
     return;
   }
-  check(p.data.use(p.state.estnumb), "ESTINDEX");
+  check(p.data.use(p.estimate.number), "ESTINDEX");
   ui::waiton(p.console, p.waitbox, "Indexing..");
-  check(p.data.current()->build_index(data::kEstimateKey, p.state.estnumb), "ESTINDEX");
+  check(p.data.current()->build_index(data::kEstimateKey, p.estimate.number), "ESTINDEX");
   check(p.data.close_all(), "ESTINDEX");
   ui::waitoff(p.console, p.waitbox);
 }

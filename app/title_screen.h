@@ -1,6 +1,6 @@
 #pragma once
 // The title screen shown at start-up and the logo box of the main screen.
-#include "app/app_state.h"
+#include "ui/color_scheme.h"
 #include "ui/console.h"
 
 namespace cw::app {
@@ -11,6 +11,6 @@ void titshare(ui::Console& console);
 
 // The logo box at rows 16-22, columns 0-10: a single-line frame around the
 // block letters C and W and the program's short name.
-void draw_logo(ui::Screen& screen, const AppState& app);
+void draw_logo(ui::Screen& screen, const ui::ColorScheme& colors);
 
 }  // namespace cw::app

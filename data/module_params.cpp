@@ -1,6 +1,6 @@
 #include "data/module_params.h"
 
-#include "base/money.h"
+#include "base/line_amounts.h"
 #include "base/number_format.h"
 
 namespace cw::data {
@@ -22,14 +22,10 @@ std::string line_row(const Record& r) {
   const double qty = r.number("QTY");
   const double unitcost = r.number("UNITCOST");
   const double deprec = r.number("DEPREC");
-  // The operations in the order of the browse expression: ROUND(x, 2), then
-  // STR(x, 10, 2).
-  const double repl = round_half_away(qty * unitcost, 2);
-  const double depreciation = round_half_away((qty * (deprec * unitcost)) / 100, 2);
-  const double acv = round_half_away((qty * ((100 - deprec) * unitcost)) / 100, 2);
+  const LineAmounts a = line_amounts(qty, unitcost, deprec);
   return r.text("PHASE") + "  " + r.text("COSTCODE") + " " + r.text("DESCRIPT").substr(0, 18) +
-         str_number(qty, 8, 2) + " " + r.text("UNIT") + str_number(unitcost, 9, 2) + str_number(repl, 10, 2) +
-         str_number(depreciation, 10, 2) + str_number(acv, 10, 2);
+         str_number(qty, 8, 2) + " " + r.text("UNIT") + str_number(unitcost, 9, 2) + str_number(a.replacement, 10, 2) +
+         str_number(a.depreciation, 10, 2) + str_number(a.acv, 10, 2);
 }
 
 namespace {
@@ -39,22 +35,22 @@ struct MasterModule {
   const char* code;
   const char* base;
   const char* index;
-  const char* form;
+  EntryForm form;
   int menuno;
   std::string (*row)(const Record&);
   const char* heading;
 };
 
 constexpr MasterModule kMasterModules[] = {
-    {"bi", "Es_ident", "Es_estx", "idmaint", 5, ident_row, kIdentHeading},
-    {"bt", "Es_trade", "Es_tradx", "trmaint", 5, trade_row, kTradeHeading},
-    {"bs", "Es_costh", "Es_costx", "codemaint", 6, costcode_row, kCostcodeHeading},
-    {"bv", "Es_vend", "Es_vendx", "vendmaint", 5, vendor_row, kVendorHeading},
+    {"bi", "Es_ident", "Es_estx", EntryForm::kIdent, 5, ident_row, kIdentHeading},
+    {"bt", "Es_trade", "Es_tradx", EntryForm::kTrade, 5, trade_row, kTradeHeading},
+    {"bs", "Es_costh", "Es_costx", EntryForm::kCostcode, 6, costcode_row, kCostcodeHeading},
+    {"bv", "Es_vend", "Es_vendx", EntryForm::kVendor, 5, vendor_row, kVendorHeading},
 };
 
 }  // namespace
 
-void SETPARAM(std::string_view comefrom, int xt, int xl, int xb, int xr, std::string_view estnumb,
+void set_module_params(std::string_view comefrom, int xt, int xl, int xb, int xr, std::string_view estnumb,
               ModuleParams& params) {
   params.T = xt;
   params.L = xl;
@@ -64,7 +60,7 @@ void SETPARAM(std::string_view comefrom, int xt, int xl, int xb, int xr, std::st
     if (comefrom != m.code) continue;
     params.cur_base = m.base;
     params.cur_index = m.index;
-    params.maintmodul = m.form;
+    params.form = m.form;
     params.menuno = m.menuno;
     params.browse_row = m.row;
     params.heading = m.heading;

@@ -12,7 +12,17 @@
 
 namespace cw::data {
 
+// The entry form of a master-data module (MAINTMODUL).
+enum class EntryForm {
+  kNone,      // no form chosen yet
+  kIdent,     // estimate identification (IDMAINT)
+  kTrade,     // trade (TRMAINT)
+  kCostcode,  // standard cost code (CODEMAINT)
+  kVendor,    // vendor (VENDMAINT)
+};
+
 struct ModuleParams {
+  std::string comefrom;    // COMEFROM: module code of the menu entry being run
   // The browse box, frame included: top row, left column, bottom row, right
   // column.
   int T = 0;
@@ -21,22 +31,22 @@ struct ModuleParams {
   int R = 0;
   std::string cur_base;    // table to browse
   std::string cur_index;   // its index
-  std::string maintmodul;  // entry form: "idmaint", "trmaint", "codemaint", "vendmaint"
+  EntryForm form = EntryForm::kNone;  // entry form for Add and Edit
   int menuno = 0;          // key legend level: 5 Add/Edit/Delete, 6 adds Replicate and Block delete
   // The browse column: the whole text of the row for the current record.
   std::function<std::string(const Record&)> browse_row;
   std::string heading;     // the heading above the column
 };
 
-// Copies the box into T, L, B, R, then sets by module code:
-//   bi  Es_ident / Es_estx,   idmaint,   5, rows "EST_NO  DESCRIPT"
-//   bt  Es_trade / Es_tradx,  trmaint,   5
-//   bs  Es_costh / Es_costx,  codemaint, 6
-//   bv  Es_vend / Es_vendx,   vendmaint, 5
-//   de  cur_base = cur_index = `estnumb` (maintmodul and menuno unchanged),
+// SETPARAM. Copies the box into T, L, B, R, then sets by module code:
+//   bi  Es_ident / Es_estx,   identification form, 5, rows "EST_NO  DESCRIPT"
+//   bt  Es_trade / Es_tradx,  trade form,          5
+//   bs  Es_costh / Es_costx,  cost code form,      6
+//   bv  Es_vend / Es_vendx,   vendor form,         5
+//   de  cur_base = cur_index = `estnumb` (form and menuno unchanged),
 //       rows of the estimate lines with their amounts
 // Any other code changes nothing but the box.
-void SETPARAM(std::string_view comefrom, int xt, int xl, int xb, int xr, std::string_view estnumb,
+void set_module_params(std::string_view comefrom, int xt, int xl, int xb, int xr, std::string_view estnumb,
               ModuleParams& params);
 
 // The row texts, one per module code (used by SETPARAM; exposed for tests

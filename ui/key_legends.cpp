@@ -1,6 +1,5 @@
 #include "ui/key_legends.h"
 
-#include <cctype>
 #include <utility>
 #include <vector>
 
@@ -25,11 +24,6 @@ void legend(Screen& screen, const ColorScheme& colors, int base_col, const char*
   screen.set_color(colors.redonwhite);
   for (const auto& k : keys) screen.write(24, k.col, k.text);
   screen.set_color(previous);
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 }  // namespace
@@ -58,21 +52,7 @@ bool listmenu(int menu_no, Screen& screen, const ColorScheme& colors) {
   }
 }
 
-void FormRegistry::add(const std::string& name, std::function<void()> form) {
-  forms_[lower(name)] = std::move(form);
-}
-
-bool FormRegistry::has(const std::string& name) const { return forms_.count(lower(name)) > 0; }
-
-bool FormRegistry::run(const std::string& name) const {
-  auto it = forms_.find(lower(name));
-  if (it == forms_.end()) return false;
-  it->second();
-  return true;
-}
-
-void newstatus(Screen& screen, const ColorScheme& colors, const FormRegistry& forms,
-               const std::string& add_edit) {
+void run_form_with_save_legend(Screen& screen, const ColorScheme& colors, const EntryFormProc& form) {
   const ui::SavedRegion beforeadd = screen.save(1, 0, 24, 79);
   screen.set_color(colors.menucolor);
   screen.write(24, 0, pattern_row());
@@ -82,16 +62,15 @@ void newstatus(Screen& screen, const ColorScheme& colors, const FormRegistry& fo
   screen.write(24, 38, "<Esc>");
   screen.set_color(menu);
   screen.set_color("I");
-  forms.run(add_edit);
+  form();
   screen.restore(beforeadd);
 }
 
-void newstatus2(Screen& screen, const ColorScheme& colors, const FormRegistry& forms,
-                const std::string& add_edit) {
+void run_form_over_pattern_row(Screen& screen, const ColorScheme& colors, const EntryFormProc& form) {
   const ui::SavedRegion beforeadd = screen.save(1, 0, 24, 79);
   screen.set_color(colors.menucolor);
   screen.write(24, 0, pattern_row());
-  forms.run(add_edit);
+  form();
   screen.restore(beforeadd);
 }
 

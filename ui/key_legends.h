@@ -2,7 +2,6 @@
 // The key legends of the browse screens on row 24, and the two form runners
 // that show an entry form over a saved screen and give the screen back.
 #include <functional>
-#include <map>
 #include <string>
 
 #include "ui/color_scheme.h"
@@ -20,26 +19,16 @@ void listmenu7(Screen& screen, const ColorScheme& colors);
 // when there is no legend of that number.
 bool listmenu(int menu_no, Screen& screen, const ColorScheme& colors);
 
-// Entry forms looked up by name, in any case ("idmaint", "trmaint",
-// "codemaint", "vendmaint", "estmaint").
-class FormRegistry {
- public:
-  void add(const std::string& name, std::function<void()> form);
-  // Runs the form; false when no form has that name.
-  bool run(const std::string& name) const;
-  bool has(const std::string& name) const;
+// An entry form: shows its fields, reads them and writes what the user
+// confirmed.
+using EntryFormProc = std::function<void()>;
 
- private:
-  std::map<std::string, std::function<void()>> forms_;
-};
-
-// Saves rows 1-24, shows the Ctrl-W / Esc legend, sets the colour to
-// inverse, runs the form named `add_edit` and restores rows 1-24. The colour
-// is left as the form set it.
-void newstatus(Screen& screen, const ColorScheme& colors, const FormRegistry& forms,
-               const std::string& add_edit);
-// The same with a bare pattern row and without the inverse colour.
-void newstatus2(Screen& screen, const ColorScheme& colors, const FormRegistry& forms,
-                const std::string& add_edit);
+// NEWSTATUS. Saves rows 1-24, shows the Ctrl-W / Esc legend, sets the colour
+// to inverse, runs the form and restores rows 1-24. The colour is left as
+// the form set it.
+void run_form_with_save_legend(Screen& screen, const ColorScheme& colors, const EntryFormProc& form);
+// NEWSTATUS2. The same with a bare pattern row and without the inverse
+// colour (the line form shows its own legends step by step).
+void run_form_over_pattern_row(Screen& screen, const ColorScheme& colors, const EntryFormProc& form);
 
 }  // namespace cw::ui

@@ -29,7 +29,8 @@ int menu_message_col(int length) {
   return spare >= 0 ? spare / 2 : 0;
 }
 
-int menu_to(Console& console, const std::vector<MenuPrompt>& prompts, std::optional<int>& choice) {
+int menu_to(Console& console, const std::vector<MenuPrompt>& prompts, std::optional<int>& choice,
+            int* highlighted) {
   Screen& screen = console.screen();
   const int count = static_cast<int>(prompts.size());
   if (count == 0) {
@@ -89,6 +90,7 @@ int menu_to(Console& console, const std::vector<MenuPrompt>& prompts, std::optio
     }
   }
   choice = result;
+  if (highlighted) *highlighted = current + 1;
   return result;
 }
 

@@ -33,7 +33,10 @@ int menu_message_col(int length);
 // move to the previous prompt, Down and Right to the next, wrapping round;
 // Home and End go to the first and last. Enter chooses the current prompt; a
 // typed character chooses at once the first prompt whose first character
-// equals it, ignoring case. Other keys are ignored.
-int menu_to(Console& console, const std::vector<MenuPrompt>& prompts, std::optional<int>& choice);
+// equals it, ignoring case. Other keys are ignored. `highlighted`, when
+// given, receives the 1-based number of the prompt that was highlighted
+// when the menu ended (also on Esc).
+int menu_to(Console& console, const std::vector<MenuPrompt>& prompts, std::optional<int>& choice,
+            int* highlighted = nullptr);
 
 }  // namespace cw::ui

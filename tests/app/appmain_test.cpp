@@ -133,8 +133,8 @@ TEST_F(AppTest, SettingsFileIsRestoredWithoutSetup) {
   quit_keys();
   appmain(p);
   EXPECT_EQ(taken(), 4u);  // no setup dialog
-  EXPECT_EQ(p.state.settings.x_comp.substr(0, 8), "SAVED CO");
-  EXPECT_TRUE(p.state.settings.x_code);
+  EXPECT_EQ(p.settings.x_comp.substr(0, 8), "SAVED CO");
+  EXPECT_TRUE(p.settings.x_code);
   EXPECT_EQ(location.default_drive(), data::Drive::kA);
 }
 
@@ -170,8 +170,8 @@ TEST_F(AppTest, EscInBothSetupMenusMeansDoubleFloppyAndPrintCostcodes) {
   keys({'x', key::kEnter, key::kEsc, key::kEnter, key::kEnter, key::kEsc});
   quit_keys();
   appmain(p);
-  EXPECT_FALSE(p.state.settings.x_hard);
-  EXPECT_TRUE(p.state.settings.x_code);
+  EXPECT_FALSE(p.settings.x_hard);
+  EXPECT_TRUE(p.settings.x_code);
   auto on_b = settings_file("/data/B/OWNER.MEM");
   EXPECT_FALSE(on_b.logical("X_HARD", true));
   EXPECT_TRUE(on_b.logical("X_CODE"));
@@ -187,8 +187,8 @@ TEST_F(AppTest, TypingTheLastCharacterOfTheCompanyNameMovesOnToTheSecondLine) {
   keys({key::kEnter, key::kEnter});
   quit_keys();
   appmain(p);
-  EXPECT_EQ(p.state.settings.x_comp, std::string(32, 'N'));
-  EXPECT_EQ(p.state.settings.x_line, "L2" + std::string(30, ' '));
+  EXPECT_EQ(p.settings.x_comp, std::string(32, 'N'));
+  EXPECT_EQ(p.settings.x_line, "L2" + std::string(30, ' '));
 }
 
 TEST_F(AppTest, DropDownMenusOpenWithTheirFramesAndEscRestoresTheScreen) {
@@ -221,8 +221,22 @@ TEST_F(AppTest, DropDownMenusOpenWithTheirFramesAndEscRestoresTheScreen) {
   EXPECT_EQ(seen(14).text(1, 37, 1), "\xD6");
   EXPECT_EQ(seen(14).text(5, 65, 1), "\xBD");
   // Esc in a drop-down leaves 0 in its variable; Esc on the bar does nothing.
-  EXPECT_EQ(p.state.repmen, 0);
+  EXPECT_EQ(p.state.menu.reports, 0);
   EXPECT_EQ(seen(16).at(0, 37).attr, 0x4F);
+}
+
+TEST_F(AppTest, EscOnTheMenuBarKeepsThePadThatWasHighlighted) {
+  write_settings(true);
+  keys({'x', key::kEnter});
+  // Open Basics and leave it, so the bar's last choice is Basics; then move
+  // to Reports on the bar and press Esc there.
+  keys({key::kEnter, key::kEsc, key::kRight, key::kRight, key::kEsc, 'k'});
+  quit_keys();
+  appmain(p);
+  const ui::Screen& after_esc = seen(8);  // the bar drawn again after Esc
+  EXPECT_EQ(after_esc.at(0, 26).attr, 0x4F);  // " Reports " highlighted
+  EXPECT_EQ(after_esc.at(0, 1).attr, 0x70);   // " Basics " not
+  EXPECT_EQ(p.state.menu.bar, 5);             // then End, Enter: Quit
 }
 
 TEST_F(AppTest, EstimateEntriesOnAnEmptyRegisterSayNoRecordsFound) {
@@ -237,8 +251,8 @@ TEST_F(AppTest, EstimateEntriesOnAnEmptyRegisterSayNoRecordsFound) {
   const ui::Screen& error = seen(6);
   EXPECT_EQ(error.text(20, 31, 17), "No records found!");
   EXPECT_EQ(error.text(19, 36, 9), "\xB9 ERROR \xCC");
-  EXPECT_EQ(p.state.comefrom, "");  // no module ran
-  EXPECT_EQ(p.state.devmen, 1);     // the entry that ran stays highlighted
+  EXPECT_EQ(p.params.comefrom, "");  // no module ran
+  EXPECT_EQ(p.state.menu.development, 1);     // the entry that ran stays highlighted
 }
 
 TEST_F(AppTest, ReindexBasicFilesRebuildsDamagedIndexes) {
@@ -271,7 +285,7 @@ TEST_F(MonochromeAppTest, MonochromeColoursAndNoExplosion) {
   keys({'x', key::kEnter});
   quit_keys();
   appmain(p);
-  EXPECT_EQ(p.state.colors.menucolor, "N/W,W/N");
+  EXPECT_EQ(p.colors.menucolor, "N/W,W/N");
   EXPECT_EQ(seen(1).at(12, 47).attr, 0x07);  // the date field: enhanced W/N
   EXPECT_EQ(seen(0).at(22, 10).attr, 0x70);  // no shadow under the title box
   EXPECT_EQ(tc.pacer.total, 0);
@@ -326,7 +340,7 @@ TEST_F(AppTest, EscInTheDateDialogKeepsTheSystemDate) {
   keys({'x', '0', '1', key::kEsc});
   quit_keys();
   appmain(p);
-  EXPECT_EQ(p.state.tdate, (Date{2026, 12, 22}));
+  EXPECT_EQ(p.report.today, (Date{2026, 12, 22}));
 }
 
 TEST_F(AppTest, TheDateTypedIsTakenWithItsCentury) {
@@ -335,7 +349,7 @@ TEST_F(AppTest, TheDateTypedIsTakenWithItsCentury) {
   type("050125");  // typing past the last position leaves the field
   quit_keys();
   appmain(p);
-  EXPECT_EQ(p.state.tdate, (Date{2025, 5, 1}));
+  EXPECT_EQ(p.report.today, (Date{2025, 5, 1}));
 }
 
 }  // namespace

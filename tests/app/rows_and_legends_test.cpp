@@ -90,17 +90,15 @@ TEST_F(KeyLegends, MonochromeKeyLettersAreBrightWhiteOnBlack) {
 TEST_F(KeyLegends, NewStatusRunsTheFormAndGivesRowsOneToTwentyFourBack) {
   screen.fill_rect(0, 0, 24, 79, 'q', 0x1E);
   const auto before = screen.save_all();
-  ui::FormRegistry forms;
   std::string seen_row24;
   std::string seen_color;
-  forms.add("TRMAINT", [&] {
+  ui::run_form_with_save_legend(screen, colors, [&] {
     seen_row24 = screen.row_text(24);
     seen_color = screen.color();
     screen.fill_rect(1, 0, 24, 79, 'z', 0x4F);
     screen.write(0, 0, "T");  // row 0 is not restored
     screen.set_color("GR/N");
   });
-  ui::newstatus(screen, colors, forms, "trmaint");
   EXPECT_EQ(seen_row24, shade(15) + " <Ctrl-W> save edits   <Esc> exit without saving " + shade(16));
   EXPECT_EQ(seen_color, "I");
   for (int r = 1; r < 25; ++r)
@@ -110,13 +108,11 @@ TEST_F(KeyLegends, NewStatusRunsTheFormAndGivesRowsOneToTwentyFourBack) {
 }
 
 TEST_F(KeyLegends, NewStatus2ShowsABarePatternAndKeepsTheMenuColour) {
-  ui::FormRegistry forms;
   std::string seen_row24, seen_color;
-  forms.add("estmaint", [&] {
+  ui::run_form_over_pattern_row(screen, colors, [&] {
     seen_row24 = screen.row_text(24);
     seen_color = screen.color();
   });
-  ui::newstatus2(screen, colors, forms, "ESTMAINT");
   EXPECT_EQ(seen_row24, shade(80));
   EXPECT_EQ(seen_color, colors.menucolor);
 }

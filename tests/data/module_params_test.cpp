@@ -62,7 +62,7 @@ TEST(BrowseRows, EachModuleCodeToTheCharacter) {
   };
   for (const auto& c : cases) {
     ModuleParams p;
-    SETPARAM(c.code, 2, 0, 22, 79, "00123   ", p);
+    set_module_params(c.code, 2, 0, 22, 79, "00123   ", p);
     ASSERT_TRUE(p.browse_row) << c.code;
     std::string bytes = record_bytes(d, c.layout, c.values);
     std::string row = p.browse_row(Record(c.layout, bytes));
@@ -74,7 +74,7 @@ TEST(BrowseRows, EachModuleCodeToTheCharacter) {
                                   &estimate_layout()};
   for (size_t i = 0; i < 5; ++i) {
     ModuleParams p;
-    SETPARAM(widths[i].first, 0, 0, 0, 0, "", p);
+    set_module_params(widths[i].first, 0, 0, 0, 0, "", p);
     std::string blank = layouts[i]->blank_record();
     EXPECT_EQ(p.browse_row(Record(*layouts[i], blank)).size(), widths[i].second) << widths[i].first;
   }
@@ -97,7 +97,7 @@ TEST(BrowseRows, HeadingsHaveTheirWordsAtTheirColumns) {
   };
   for (const auto& c : cases) {
     ModuleParams p;
-    SETPARAM(c.code, 0, 0, 0, 0, "", p);
+    set_module_params(c.code, 0, 0, 0, 0, "", p);
     EXPECT_EQ(p.heading.size(), c.width) << c.code;
     for (const auto& [word, col] : c.words) EXPECT_EQ(p.heading.find(word), col) << c.code << " " << word;
   }
@@ -109,42 +109,42 @@ TEST(SetParam, FillsTheBlockPerModuleCode) {
     int t, l, b, r;
     const char* base;
     const char* index;
-    const char* form;
+    EntryForm form;
     int menuno;
   };
   const Case cases[] = {
-      {"bi", 2, 10, 22, 69, "Es_ident", "Es_estx", "idmaint", 5},
-      {"bt", 2, 18, 22, 60, "Es_trade", "Es_tradx", "trmaint", 5},
-      {"bs", 2, 1, 22, 78, "Es_costh", "Es_costx", "codemaint", 6},
-      {"bv", 3, 4, 20, 70, "Es_vend", "Es_vendx", "vendmaint", 5},
+      {"bi", 2, 10, 22, 69, "Es_ident", "Es_estx", EntryForm::kIdent, 5},
+      {"bt", 2, 18, 22, 60, "Es_trade", "Es_tradx", EntryForm::kTrade, 5},
+      {"bs", 2, 1, 22, 78, "Es_costh", "Es_costx", EntryForm::kCostcode, 6},
+      {"bv", 3, 4, 20, 70, "Es_vend", "Es_vendx", EntryForm::kVendor, 5},
   };
   for (const auto& c : cases) {
     ModuleParams p;
-    SETPARAM(c.code, c.t, c.l, c.b, c.r, "IGNORED", p);
+    set_module_params(c.code, c.t, c.l, c.b, c.r, "IGNORED", p);
     EXPECT_EQ(std::tie(p.T, p.L, p.B, p.R), std::tie(c.t, c.l, c.b, c.r)) << c.code;
     EXPECT_EQ(p.cur_base, c.base);
     EXPECT_EQ(p.cur_index, c.index);
-    EXPECT_EQ(p.maintmodul, c.form);
+    EXPECT_EQ(p.form, c.form);
     EXPECT_EQ(p.menuno, c.menuno);
   }
 
   // de: the estimate's number for table and index; form and legend level
   // stay those of the last master module.
   ModuleParams p;
-  SETPARAM("bs", 2, 1, 22, 78, "", p);
-  SETPARAM("de", 2, 0, 22, 79, "00123   ", p);
+  set_module_params("bs", 2, 1, 22, 78, "", p);
+  set_module_params("de", 2, 0, 22, 79, "00123   ", p);
   EXPECT_EQ(std::tie(p.T, p.L, p.B, p.R), std::make_tuple(2, 0, 22, 79));
   EXPECT_EQ(p.cur_base, "00123   ");
   EXPECT_EQ(p.cur_index, "00123   ");
-  EXPECT_EQ(p.maintmodul, "codemaint");
+  EXPECT_EQ(p.form, EntryForm::kCostcode);
   EXPECT_EQ(p.menuno, 6);
   EXPECT_EQ(p.heading, kLineHeading);
 
   // Any other code: only the box.
-  SETPARAM("dp", 1, 2, 3, 4, "99999", p);
+  set_module_params("dp", 1, 2, 3, 4, "99999", p);
   EXPECT_EQ(std::tie(p.T, p.L, p.B, p.R), std::make_tuple(1, 2, 3, 4));
   EXPECT_EQ(p.cur_base, "00123   ");
-  EXPECT_EQ(p.maintmodul, "codemaint");
+  EXPECT_EQ(p.form, EntryForm::kCostcode);
   EXPECT_EQ(p.heading, kLineHeading);
 }
 
