@@ -21,14 +21,7 @@ constexpr const char* kSettingsFile = "OWNER.MEM";
 
 // A data-engine failure that the open-error prompt did not settle ends the
 // program with the row-0 report.
-void check(const data::Status& st, const char* proc) {
-  if (!st.ok()) throw FatalError(proc, st.message());
-}
-
-std::string padded(std::string s, size_t width) {
-  s.resize(width, ' ');
-  return s;
-}
+void check(const data::Status& st, const char* proc) { data::fatal_unless_ok(st, proc); }
 
 data::OpenErrorHandler* prompt(Program& p) { return p.data.env().open_errors; }
 
@@ -36,8 +29,8 @@ void write_settings(Program& p) {
   const data::Settings& st = p.settings;
   data::MemVariables vars;
   check(vars.set("X_HARD", st.x_hard), "SETUP");
-  check(vars.set("X_COMP", padded(st.x_comp, 32)), "SETUP");
-  check(vars.set("X_LINE", padded(st.x_line, 32)), "SETUP");
+  check(vars.set("X_COMP", fit_text(st.x_comp, 32)), "SETUP");
+  check(vars.set("X_LINE", fit_text(st.x_line, 32)), "SETUP");
   check(vars.set("X_CODE", st.x_code), "SETUP");
   check(data::save_mem_file(p.data.location(), data::FileRef{data::Drive::kDefault, kSettingsFile}, vars, "X_*",
                             prompt(p)),

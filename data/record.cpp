@@ -53,10 +53,4 @@ Status format_number_field(double value, const FieldDef& f, std::string* out) {
   return Status::Ok();
 }
 
-std::string fit_text(std::string_view value, int width) {
-  std::string s(value.substr(0, static_cast<size_t>(width)));
-  s.resize(static_cast<size_t>(width), ' ');
-  return s;
-}
-
 }  // namespace cw::data

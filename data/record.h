@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/date.h"
+#include "base/text.h"
 #include "data/table_layout.h"
 
 namespace cw::data {
@@ -50,8 +51,7 @@ double parse_number_text(std::string_view text);
 // Status::Overflow("field numeric overflow") when it does not fit.
 Status format_number_field(double value, const FieldDef& f, std::string* out);
 
-// The stored text of `value` in a character field of `width`: cut, or
-// padded with blanks.
-std::string fit_text(std::string_view value, int width);
+// The stored text of a character field of width w is cw::fit_text(value, w).
+using cw::fit_text;
 
 }  // namespace cw::data

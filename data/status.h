@@ -2,7 +2,10 @@
 // The result of an operation that can fail in an expected way: a damaged
 // file, a missing file, a full disk. Unexpected faults are exceptions.
 #include <string>
+#include <string_view>
 #include <utility>
+
+#include "base/errors.h"
 
 namespace cw::data {
 
@@ -36,6 +39,12 @@ class Status {
   std::string message_;
   int os_error_ = 0;
 };
+
+// A failure that the caller cannot settle ends the program with the row-0
+// report "Proc PROC line 0, message".
+inline void fatal_unless_ok(const Status& st, std::string_view proc) {
+  if (!st.ok()) throw FatalError(std::string(proc), st.message());
+}
 
 #define CW_RETURN_IF_ERROR(expr)          \
   do {                                    \

@@ -15,9 +15,7 @@ namespace {
 
 constexpr size_t kMaxSearch = 6;
 
-void check(const data::Status& st, const char* proc) {
-  if (!st.ok()) throw FatalError(proc, st.message());
-}
+void check(const data::Status& st, const char* proc) { data::fatal_unless_ok(st, proc); }
 
 // Search works on indexes whose key is text: every field of the key is a
 // character field.

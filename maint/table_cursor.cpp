@@ -5,7 +5,7 @@
 namespace cw::maint {
 
 void TableCursor::check(const data::Status& st) const {
-  if (!st.ok()) throw FatalError(proc_, st.message());
+  data::fatal_unless_ok(st, proc_);
 }
 
 void TableCursor::go_top() { check(table_.go_top()); }

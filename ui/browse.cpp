@@ -1,5 +1,7 @@
 #include "ui/browse.h"
 
+#include "base/text.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -7,11 +9,7 @@ namespace cw::ui {
 
 namespace {
 
-std::string fit(std::string_view text, size_t width) {
-  std::string out(text.substr(0, std::min(text.size(), width)));
-  out.resize(width, ' ');
-  return out;
-}
+using cw::fit_text;
 
 }  // namespace
 
@@ -32,7 +30,7 @@ void Browser::paint_frame() {
   Screen& screen = console_.screen();
   const auto w = static_cast<size_t>(width());
   if (w == 0) return;
-  if (Screen::inside(area_.top, area_.left)) screen.write(area_.top, area_.left, fit(heading_, w), colors_.standard);
+  if (Screen::inside(area_.top, area_.left)) screen.write(area_.top, area_.left, fit_text(heading_, w), colors_.standard);
   if (area_.top + 1 <= area_.bottom && Screen::inside(area_.top + 1, area_.left))
     screen.write(area_.top + 1, area_.left, std::string(w, separator_), colors_.standard);
 }
@@ -41,7 +39,7 @@ void Browser::paint_row(size_t index, bool highlighted) {
   const int row = first_record_row() + static_cast<int>(index);
   const auto w = static_cast<size_t>(width());
   if (row > area_.bottom || !Screen::inside(row, area_.left) || w == 0) return;
-  console_.screen().write(row, area_.left, fit(texts_[index], w), highlighted ? colors_.enhanced : colors_.standard);
+  console_.screen().write(row, area_.left, fit_text(texts_[index], w), highlighted ? colors_.enhanced : colors_.standard);
 }
 
 void Browser::blank_row(size_t index) {

@@ -1,5 +1,7 @@
 #include "ui/entry.h"
 
+#include "base/text.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -16,11 +18,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool is_character_key(int k) { return (k >= 32 && k <= 126) || (k >= 128 && k <= 255); }
 
-std::string fit(std::string_view text, size_t width) {
-  std::string out(text.substr(0, std::min(text.size(), width)));
-  out.resize(width, ' ');
-  return out;
-}
+using cw::fit_text;
 
 // Hot keys whose procedure is running: they do not fire again inside it.
 std::vector<int>& running_hotkeys() {
@@ -86,7 +84,7 @@ class Entry::Field : public ActiveField {
 
   // Buffer from the variable, cursor to the start, as on entering the field.
   void load() {
-    buf_ = fit(shown(), width_);
+    buf_ = fit_text(shown(), width_);
     changed_ = false;
     restart();
   }
@@ -291,7 +289,7 @@ class TextField final : public Field {
   }
   std::string shown() const override {
     if (pic_.has_mask()) return format_text(var_, pic_);
-    return format_text(fit(var_, width()), pic_);
+    return format_text(fit_text(var_, width()), pic_);
   }
   char accept(size_t pos, char c, bool) const override { return pic_.accept_text(pos, c); }
   bool clears_on_first_key() const override { return pic_.clears_on_first_key(); }
@@ -304,7 +302,7 @@ class TextField final : public Field {
   }
   void remember_entry_value() override { entry_value_ = var_; }
   void restore_entry_value() override { var_ = entry_value_; }
-  void set_from_text(const std::string& text) override { var_ = width() > 0 ? fit(text, width()) : text; }
+  void set_from_text(const std::string& text) override { var_ = width() > 0 ? fit_text(text, width()) : text; }
 
  private:
   std::string& var_;
@@ -427,7 +425,7 @@ class DateField final : public Field {
   void remember_entry_value() override { entry_value_ = var_; }
   void restore_entry_value() override { var_ = entry_value_; }
   void set_from_text(const std::string& text) override {
-    if (auto d = Date::parse_mdy(fit(text, kDateMask.size()), today_))
+    if (auto d = Date::parse_mdy(fit_text(text, kDateMask.size()), today_))
       var_ = *d;
     else
       var_ = Date::from_dbf(text);
