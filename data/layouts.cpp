@@ -94,7 +94,22 @@ std::string standard_key_expression(std::string_view index_name, const TableLayo
   return {};
 }
 
-Status estimate_file_name(std::string_view est_no, std::string* out) { return check_base_name(est_no, out); }
+bool is_program_file_name(std::string_view base) {
+  for (const auto& m : master_tables())
+    if (equals_ignore_case(base, m.table) || equals_ignore_case(base, m.index)) return true;
+  return equals_ignore_case(base, kSampleTable) || equals_ignore_case(base, kSettingsBaseName);
+}
+
+Status estimate_file_name(std::string_view est_no, std::string* out) {
+  std::string name;
+  CW_RETURN_IF_ERROR(check_base_name(est_no, &name));
+  // An estimate under one of the program's own names would replace (or, when
+  // deleted, erase) that table, index, template or the settings file.
+  if (is_program_file_name(name))
+    return Status::Invalid("estimate number " + name + " is the name of one of the program's own files");
+  *out = std::move(name);
+  return Status::Ok();
+}
 
 Status ensure_master_tables(WorkAreas& areas) {
   DataLocation& loc = areas.location();

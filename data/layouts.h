@@ -46,8 +46,16 @@ inline constexpr const char* kEstimateKey = "phase+Costcode";
 // COSTCODE fields "phase+Costcode"; "" otherwise.
 std::string standard_key_expression(std::string_view index_name, const TableLayout& layout);
 
+inline constexpr const char* kSettingsBaseName = "OWNER";
+
+// True for the base name of one of the program's own files, in any letter
+// case: the master tables and their indexes, SAMPLE and OWNER.
+bool is_program_file_name(std::string_view base);
+
 // The base name of an estimate's files: the number without trailing blanks,
-// checked (Status::Invalid for a number that could not be a safe file name).
+// checked (Status::Invalid for a number that could not be a safe file name,
+// and for one of the program's own names, which the estimate's files would
+// replace).
 Status estimate_file_name(std::string_view est_no, std::string* out);
 
 // In a fresh data location: creates each master table that is missing, with

@@ -1,5 +1,6 @@
 // The table services on the work areas: names, areas, open errors, the
 // template, append from, and the life of an estimate's files.
+#include <map>
 #include <gtest/gtest.h>
 
 #include "data/file_name.h"
@@ -67,6 +68,27 @@ TEST(WorkAreas, NamesThatCouldReachAnotherFolderOrDriveAreRefused) {
   }
   EXPECT_TRUE(d.fs.exists("secret.dbf"));
   for (const char* ok : {"00123", "A-7", "X_1", "12345678"}) EXPECT_OK(create_estimate_files(d.areas, ok));
+}
+
+TEST(EstimateFiles, TheProgramsOwnNamesAreRefusedAndNothingChanges) {
+  MemoryData d;
+  ASSERT_OK(ensure_master_tables(d.areas));
+  d.fs.set_contents("run/OWNER.MEM", "settings");
+  auto folder = [&] {
+    std::vector<std::string> names;
+    EXPECT_OK(d.fs.list("run", &names));
+    std::map<std::string, std::string> files;
+    for (const std::string& f : names) files[f] = d.fs.contents("run/" + f);
+    return files;
+  };
+  const auto before = folder();
+  for (const char* n : {"ES_IDENT", "es_trade", "Es_Costh", "ES_VEND", "SAMPLE", "ES_ESTX", "es_tradx", "ES_COSTX",
+                        "ES_VENDX", "OWNER", "owner   "}) {
+    EXPECT_EQ(create_estimate_files(d.areas, n).code(), Status::Code::kInvalid) << n;
+    EXPECT_EQ(delete_estimate_files(d.location, n).code(), Status::Code::kInvalid) << n;
+  }
+  EXPECT_EQ(folder(), before);
+  EXPECT_OK(create_estimate_files(d.areas, "ES_IDENT2"));  // only the exact names are taken
 }
 
 TEST(WorkAreas, AFileOpenInOneAreaIsRefusedInAnother) {
