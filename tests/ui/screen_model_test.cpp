@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ui/color.h"
+#include "tests/support/test_console.h"
 #include "ui/console.h"
 #include "ui/screen.h"
 
@@ -134,7 +135,7 @@ TEST(Screen, CursorShownNeedsTheSwitchAndAVisibleShape) {
 }
 
 TEST(Console, PushedKeysComeFirstAndTheScreenIsPresentedBeforeEachWait) {
-  HeadlessConsole hc;
+  testing::TestConsole hc;
   hc.keys.add({'a', 'b'});
   hc.console.push_keys({key::kLeft, key::kDown});
   EXPECT_EQ(hc.console.wait_key(), key::kLeft);
@@ -146,7 +147,7 @@ TEST(Console, PushedKeysComeFirstAndTheScreenIsPresentedBeforeEachWait) {
   EXPECT_EQ(hc.console.inkey(), 'b');
   EXPECT_EQ(hc.console.inkey(), 0);
   EXPECT_EQ(hc.console.last_key(), 'b');  // an empty poll leaves the last key alone
-  EXPECT_THROW(hc.console.wait_key(), KeysExhausted);
+  EXPECT_THROW(hc.console.wait_key(), testing::KeysExhausted);
 }
 
 }  // namespace
