@@ -1,7 +1,7 @@
 #pragma once
 // The console: the screen model with the devices around it. Every module
 // works through one Console: it writes to screen(), reads keys through
-// wait_key()/inkey(), sounds tones and pauses for animations. The devices
+// wait_key()/poll_key(), sounds tones and pauses for animations. The devices
 // are seams: the terminal backend, or the doubles of the test-support library.
 #include <functional>
 #include <deque>
@@ -45,7 +45,7 @@ class Pacer {
 };
 
 // The entry field being edited, as a hot-key procedure sees it: the name of
-// its variable (READVAR) and a way to give that variable a new value.
+// its variable and a way to give that variable a new value.
 class ActiveField {
  public:
   virtual ~ActiveField() = default;
@@ -65,11 +65,12 @@ class Console {
   // Shows the model now (before a wait or during an animation).
   void present() { display_.present(screen_); }
 
-  // Waits for a key, showing nothing, and returns it; keys pushed with
-  // push_keys come first. Sets last_key.
+  // The next key, waiting for it; keys pushed with push_keys come first.
+  // Before it asks the key source, the screen is presented, so the user
+  // sees what the key answers. Sets last_key.
   int wait_key();
   // The next key, or 0 when none is pending; sets last_key when one is taken.
-  int inkey();
+  int poll_key();
   int last_key() const { return last_key_; }
   void set_last_key(int k) { last_key_ = k; }
   // Puts keys into the buffer, read before the key source (KEYBOARD).
