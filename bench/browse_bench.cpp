@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/memory_cursor.h"
+#include "tests/support/memory_cursor.h"
+#include "tests/support/test_console.h"
 #include "ui/browse.h"
 #include "ui/console.h"
 
@@ -77,11 +78,11 @@ Result measure(const std::vector<int>& lead, int measured_key, int count, bool c
   keys.insert(keys.end(), static_cast<size_t>(count), measured_key);
   PacedKeys source(keys);
   DiffDisplay display(count_cells);
-  cw::ui::RecordingSound sound;
-  cw::ui::NoPause pacer;
+  cw::testing::RecordingSound sound;
+  cw::testing::TestPacer pacer;
   cw::ui::Console console(display, source, sound, pacer);
   console.screen().set_color("W+/B,N/W");
-  cw::ui::testing::CountingCursor table(1000000);
+  cw::testing::CountingCursor table(1000000);
 
   // Idle call k + 1 comes after key k; the measured keys start after the lead.
   long idle_calls = 0;

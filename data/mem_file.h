@@ -52,12 +52,12 @@ Status encode_mem_file(const MemVariables& vars, std::string_view pattern, std::
 // `file_name` names the file in error messages.
 Status decode_mem_file(std::string_view bytes, const std::string& file_name, MemVariables* out);
 
-// SAVE TO: writes the variables matching `pattern` to `file` (".MEM" added
+// Writes the variables matching `pattern` to `file` (".MEM" added
 // when the name has no extension), replacing it (written beside it and
 // renamed). Creating the file raises the open-error prompt.
 Status save_mem_file(DataLocation& location, const FileRef& file, const MemVariables& vars,
                      std::string_view pattern, OpenErrorHandler* open_errors = nullptr);
-// RESTORE FROM: reads the variables of `file` into *out. A missing file or
+// Reads the variables of `file` into *out. A missing file or
 // drive raises the open-error prompt; a damaged file is Status::Corrupt.
 Status restore_mem_file(DataLocation& location, const FileRef& file, MemVariables* out,
                         OpenErrorHandler* open_errors = nullptr);

@@ -243,7 +243,7 @@ void Browser::run() {
   paint_frame();
   refill(0);  // the current record on the first row
   for (;;) {
-    int k = console_.inkey();
+    int k = console_.poll_key();
     if (k == key::kNone) {
       // A pause in the keys: one idle call, then wait for the next key.
       if (!handle(call(empty_ ? BrowseMode::kEmpty : BrowseMode::kIdle))) return;

@@ -139,7 +139,8 @@ class Browser {
   bool empty_ = false;
 };
 
-// Runs one browse (DBEDIT).
+// Runs one browse of the cursor's records in the area until the action
+// leaves it.
 void browse(Console& console, BrowseCursor& cursor, BrowseArea area, std::string heading, char separator,
             BrowseAction action);
 

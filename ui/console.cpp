@@ -18,7 +18,7 @@ int Console::wait_key() {
   }
 }
 
-int Console::inkey() {
+int Console::poll_key() {
   int k;
   if (!pushed_.empty()) {
     k = pushed_.front();

@@ -1,9 +1,10 @@
 #pragma once
 // The console: the screen model with the devices around it. Every module
 // works through one Console: it writes to screen(), reads keys through
-// wait_key()/inkey(), sounds tones and pauses for animations. The devices
-// are seams: a terminal backend or headless doubles for tests.
+// wait_key()/poll_key(), sounds tones and pauses for animations. The devices
+// are seams: the terminal backend, or the doubles of the test-support library.
 #include <functional>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,20 +25,6 @@ class Display {
   virtual bool is_color() const = 0;
 };
 
-// A display that shows nothing: tests read the Screen itself.
-class HeadlessDisplay final : public Display {
- public:
-  explicit HeadlessDisplay(bool color = true) : color_(color) {}
-  void present(const Screen&) override { ++presents_; }
-  bool is_color() const override { return color_; }
-  void set_color(bool c) { color_ = c; }
-  int presents() const { return presents_; }
-
- private:
-  bool color_;
-  int presents_ = 0;
-};
-
 // Tones of the PC speaker: frequency in hertz, duration in ticks of 1/18.2 s.
 class Sound {
  public:
@@ -50,12 +37,6 @@ struct Tone {
   friend bool operator==(const Tone&, const Tone&) = default;
 };
 
-class RecordingSound final : public Sound {
- public:
-  void tone(int hz, int ticks) override { tones.push_back({hz, ticks}); }
-  std::vector<Tone> tones;
-};
-
 // Busy pauses of the box animations, in delay units.
 class Pacer {
  public:
@@ -63,14 +44,8 @@ class Pacer {
   virtual void pause(int units) = 0;
 };
 
-class NoPause final : public Pacer {
- public:
-  void pause(int units) override { total += units; }
-  int total = 0;
-};
-
 // The entry field being edited, as a hot-key procedure sees it: the name of
-// its variable (READVAR) and a way to give that variable a new value.
+// its variable and a way to give that variable a new value.
 class ActiveField {
  public:
   virtual ~ActiveField() = default;
@@ -90,11 +65,12 @@ class Console {
   // Shows the model now (before a wait or during an animation).
   void present() { display_.present(screen_); }
 
-  // Waits for a key, showing nothing, and returns it; keys pushed with
-  // push_keys come first. Sets last_key.
+  // The next key, waiting for it; keys pushed with push_keys come first.
+  // Before it asks the key source, the screen is presented, so the user
+  // sees what the key answers. Sets last_key.
   int wait_key();
   // The next key, or 0 when none is pending; sets last_key when one is taken.
-  int inkey();
+  int poll_key();
   int last_key() const { return last_key_; }
   void set_last_key(int k) { last_key_ = k; }
   // Puts keys into the buffer, read before the key source (KEYBOARD).
@@ -124,16 +100,6 @@ class Console {
   int last_key_ = 0;
   std::map<int, std::function<void()>> hotkeys_;
   ActiveField* active_field_ = nullptr;
-};
-
-// A console with headless devices, for tests and tools.
-struct HeadlessConsole {
-  explicit HeadlessConsole(bool color = true) : display(color), console(display, keys, sound, pacer) {}
-  HeadlessDisplay display;
-  ScriptKeys keys;
-  RecordingSound sound;
-  NoPause pacer;
-  Console console;
 };
 
 }  // namespace cw::ui

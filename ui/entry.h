@@ -68,8 +68,8 @@
 
 namespace cw::ui {
 
-// The run-wide settings of field entry (SET CONFIRM, SET DELIMITERS,
-// insert mode): one object for the whole run, shared by every read.
+// The run-wide settings of field entry (confirming a full field, the
+// delimiters around queued fields, insert mode): one object for the whole run, shared by every read.
 struct EntrySettings {
   // true: a field filled to its last position waits for a key to leave it.
   bool confirm = false;

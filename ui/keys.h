@@ -2,11 +2,6 @@
 // Key codes as the program reads them: printable ASCII as itself, control
 // keys by their PC keyboard codes. Several codes are shared on purpose
 // (Ctrl-W and Ctrl-End are both 23, Ctrl-S and Left both 19), as on the PC.
-#include <deque>
-#include <initializer_list>
-#include <stdexcept>
-#include <string_view>
-#include <vector>
 
 namespace cw::ui {
 
@@ -50,44 +45,12 @@ constexpr int kShiftTab = 271;
 constexpr int kResize = 0x10000;
 }  // namespace key
 
-// Where keys come from: the terminal or a script.
+// Where keys come from: the terminal (or, in tests, a script).
 class KeySource {
  public:
   virtual ~KeySource() = default;
   // The next key; with wait false, 0 when none is pending.
   virtual int next_key(bool wait) = 0;
-};
-
-// Thrown when a test script runs out of keys while the program waits for one,
-// so that a test that forgot a key fails instead of hanging.
-struct KeysExhausted : std::runtime_error {
-  KeysExhausted() : std::runtime_error("scripted keys exhausted") {}
-};
-
-// Keys given by a test, in order.
-class ScriptKeys final : public KeySource {
- public:
-  ScriptKeys() = default;
-  ScriptKeys(std::initializer_list<int> keys) : keys_(keys) {}
-  void add(int k) { keys_.push_back(k); }
-  void add(std::initializer_list<int> ks) { keys_.insert(keys_.end(), ks); }
-  // Each character of the text as its own key.
-  void type(std::string_view text) {
-    for (char c : text) keys_.push_back(static_cast<unsigned char>(c));
-  }
-  size_t pending() const { return keys_.size(); }
-  int next_key(bool wait) override {
-    if (keys_.empty()) {
-      if (wait) throw KeysExhausted();
-      return 0;
-    }
-    int k = keys_.front();
-    keys_.pop_front();
-    return k;
-  }
-
- private:
-  std::deque<int> keys_;
 };
 
 }  // namespace cw::ui

@@ -12,7 +12,7 @@
 #include "data/mem_file.h"
 #include "data/memory_file_system.h"
 #include "data/work_areas.h"
-#include "tests/support/snapshot_keys.h"
+#include "tests/support/test_console.h"
 #include "ui/keys.h"
 
 namespace cw::app {
@@ -27,7 +27,7 @@ struct AppTest : ::testing::Test {
 
   data::MemoryFileSystem fs;
   FixedClock clock{Date{2026, 12, 22}};
-  cw::testing::SnapshotConsole tc;
+  cw::testing::TestConsole tc;
   data::DataLocation location{fs, "/data"};
   OpenErrorPrompt prompt{tc.console};
   data::WorkAreas areas{location, clock, &prompt};

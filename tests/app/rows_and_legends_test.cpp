@@ -5,6 +5,7 @@
 #include "ui/key_legends.h"
 #include "app/menu_tree.h"
 #include "ui/message_rows.h"
+#include "tests/support/test_console.h"
 #include "ui/console.h"
 
 namespace cw::app {
@@ -15,7 +16,7 @@ const std::string kShade(1, static_cast<char>(177));
 std::string shade(int n) { return std::string(n, static_cast<char>(177)); }
 
 struct Fixture : ::testing::Test {
-  ui::HeadlessConsole hc;
+  cw::testing::TestConsole hc;
   ui::Screen& screen = hc.console.screen();
   ui::ColorScheme colors = ui::ColorScheme::for_display(true);
 };

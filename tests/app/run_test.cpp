@@ -8,7 +8,7 @@
 #include "data/layouts.h"
 #include "data/memory_file_system.h"
 #include "data/work_areas.h"
-#include "tests/support/snapshot_keys.h"
+#include "tests/support/test_console.h"
 #include "ui/keys.h"
 
 namespace cw::app {
@@ -25,7 +25,7 @@ struct RunTest : ::testing::Test {
   }
   data::MemoryFileSystem fs;
   FixedClock clock;
-  cw::testing::SnapshotConsole tc;
+  cw::testing::TestConsole tc;
 };
 
 TEST_F(RunTest, AnErrorNoModuleHandlesIsReportedOnRowZeroAndEndsTheProgram) {

@@ -18,6 +18,32 @@ TEST(RoundHalfAway, Cases) {
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(round_half_away(c.in, c.dec), c.out) << c.in;
 }
 
+// Halves as the decimal figures give them, whichever side of the half the
+// nearest double lies on; the cent goes away from zero. Rounding the binary
+// double itself leaves all but 0.125, -0.005 and 999.995 a cent short.
+TEST(RoundHalfAway, HalfCentsDecidedOnTheDecimalValue) {
+  struct Case { const char* what; double in; double cents; };
+  const Case cases[] = {
+      {"1.005", 1.005, 1.01},         {"2.5 x 0.41", 2.5 * 0.41, 1.03}, {"0.145 x 3", 0.145 * 3, 0.44},
+      {"2.675", 2.675, 2.68},         {"-2.675", -2.675, -2.68},        {"0.125", 0.125, 0.13},
+      {"-0.005", -0.005, -0.01},      {"999.995", 999.995, 1000.0},     {"9999999.995", 9999999.995, 10000000.0},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(round_cents(c.in), c.cents) << c.what;
+
+  // The rounded amount is what must fit the field: a half cent that carries
+  // into a new digit overflows a width the unrounded value would fit.
+  struct Shown { const char* what; double in; int width; const char* out; };
+  const Shown shown[] = {
+      {"999.995 in 6", 999.995, 6, "******"},
+      {"999.995 in 7", 999.995, 7, "1000.00"},
+      {"9999999.995 in 10", 9999999.995, 10, "**********"},
+      {"9999999.995 in 11", 9999999.995, 11, "10000000.00"},
+      {"-2.675 in 6", -2.675, 6, " -2.68"},
+      {"1.005 in 4", 1.005, 4, "1.01"},
+  };
+  for (const auto& c : shown) EXPECT_EQ(str_number(c.in, c.width, 2), c.out) << c.what;
+}
+
 TEST(StrNumber, WidthDecimalsAndOverflow) {
   struct Case { double v; int w; int d; const char* out; };
   const Case cases[] = {

@@ -77,7 +77,7 @@ TEST(DbfFormat, DamagedOrForeignFilesAreRefusedNamingTheFile) {
   const Damage cases[] = {
       {"cut inside the header", [](std::string& f) { f.resize(20); }, "too short for a table header"},
       {"empty file", [](std::string& f) { f.clear(); }, "too short for a table header"},
-      {"Visual FoxPro version byte", [](std::string& f) { f[0] = 0x30; }, "not a dBASE III table (version byte 30)"},
+      {"version byte of a later format", [](std::string& f) { f[0] = 0x30; }, "not a dBASE III table (version byte 30)"},
       {"header length past the end", [](std::string& f) { f.replace(8, 2, le16(5000)); },
        "header length past the end of the file"},
       {"header length too small", [](std::string& f) { f.replace(8, 2, le16(40)); }, "header length too small"},

@@ -9,13 +9,13 @@
 #include "data/memory_file_system.h"
 #include "data/work_areas.h"
 #include "maint/picker.h"
-#include "tests/support/snapshot_keys.h"
+#include "tests/support/test_console.h"
 #include "ui/entry.h"
 
 namespace cw::maint {
 namespace {
 
-using PickerConsole = cw::testing::SnapshotConsole;
+using PickerConsole = cw::testing::TestConsole;
 
 struct PickerTest : ::testing::Test {
   data::MemoryFileSystem fs;

@@ -10,7 +10,7 @@
 #include "data/memory_file_system.h"
 #include "data/work_areas.h"
 #include "maint/table_cursor.h"
-#include "tests/support/snapshot_keys.h"
+#include "tests/support/test_console.h"
 #include "ui/browse.h"
 
 namespace cw::maint {
@@ -27,7 +27,7 @@ struct TableBrowseTest : ::testing::Test {
   data::DataLocation location{fs, "/data"};
   FixedClock clock;
   data::WorkAreas areas{location, clock};
-  cw::testing::SnapshotConsole tc;
+  cw::testing::TestConsole tc;
   std::vector<std::pair<ui::BrowseMode, int>> calls;
 
   TableBrowseTest() {

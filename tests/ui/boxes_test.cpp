@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/toolkit_testing.h"
+#include "tests/support/screen_text.h"
+#include "tests/support/test_console.h"
 
 namespace cw::ui {
 namespace {
@@ -17,7 +18,7 @@ using testing::cp437;
 using testing::fill_background;
 using testing::repeat;
 using testing::same_cells;
-using testing::ToolkitConsole;
+using testing::TestConsole;
 
 // A row of `before` with `piece` written over it from `col`.
 std::string row_with(const Screen& before, int row, int col, const std::string& piece) {
@@ -53,7 +54,7 @@ class ExboxExplosion : public ::testing::Test {
     before = screen();
   }
   Screen& screen() { return t.console.screen(); }
-  ToolkitConsole t;
+  TestConsole t{{.keep_animation_frames = true}};
   Screen before;
 };
 
@@ -127,7 +128,7 @@ TEST(ExboxDisplayAndDelay, AnimationAndShadowConditions) {
       {false, 0, true, 0, false},  {true, 1, false, 19, false}, {true, -3, true, 0, true},
   };
   for (const auto& c : cases) {
-    ToolkitConsole t(c.color);
+    TestConsole t({.color = c.color, .keep_animation_frames = true});
     fill_background(t.console.screen());
     const Screen before = t.console.screen();
     exbox(t.console, 11, 21, 13, 58, 4, c.delay, "", c.shadow);
@@ -145,7 +146,7 @@ TEST(ExboxFill, FirstCharacterOfFillOrBlank) {
       {cp437({177}), static_cast<char>(177)},
   };
   for (const auto& c : cases) {
-    HeadlessConsole h;
+    TestConsole h;
     fill_background(h.console.screen());
     exbox(h.console, 5, 10, 8, 20, 2, 0, c.fill);
     const Screen& s = h.console.screen();
@@ -158,7 +159,7 @@ TEST(ExboxFill, FirstCharacterOfFillOrBlank) {
 }
 
 TEST(ExboxFill, BoxTypeOutsideOneToFiveIsABlankRectangle) {
-  HeadlessConsole h;
+  TestConsole h;
   fill_background(h.console.screen());
   const Screen before = h.console.screen();
   exbox(h.console, 5, 10, 8, 20, 6, 0, "#");
@@ -170,7 +171,7 @@ TEST(ExboxFill, BoxTypeOutsideOneToFiveIsABlankRectangle) {
 // ---------------------------------------------------------------- DROPBOX
 
 TEST(Dropbox, UnrollsRowByRowOnMonochromeToo) {
-  ToolkitConsole t(false);
+  TestConsole t({.color = false, .keep_animation_frames = true});
   fill_background(t.console.screen());
   const Screen before = t.console.screen();
   dropbox(t.console, 1, 1, 5, 30, 4, 1);
@@ -192,14 +193,14 @@ TEST(Dropbox, UnrollsRowByRowOnMonochromeToo) {
 }
 
 TEST(Dropbox, DefaultsAreDoubleFrameAndDelayFifteen) {
-  ToolkitConsole t;
+  TestConsole t{{.keep_animation_frames = true}};
   dropbox(t.console, 2, 2, 4, 10);
   EXPECT_EQ(t.pacer.units_asked, std::vector<int>(3, 15));
   EXPECT_EQ(t.console.screen().text(2, 2, 9), cp437({201}) + repeat(205, 7) + cp437({187}));
 }
 
 TEST(Dropbox, NoDelayDrawsWithoutPausesAndShadowComesLast) {
-  ToolkitConsole t(false);
+  TestConsole t({.color = false, .keep_animation_frames = true});
   fill_background(t.console.screen());
   dropbox(t.console, 1, 1, 5, 30, 4, 0, true);
   const Screen& s = t.console.screen();
@@ -220,7 +221,7 @@ TEST(Shadow, RoomRulesForShadowbox) {
   };
   for (const auto& c : cases) {
     for (bool color : {true, false}) {  // on any display
-      HeadlessConsole h(color);
+      TestConsole h(color);
       Screen& s = h.console.screen();
       fill_background(s);
       s.set_color("W/B");
@@ -244,7 +245,7 @@ TEST(Shadow, RoomRulesForShadowbox) {
 }
 
 TEST(Shadow, BoxOnRow23ShadowsRow24) {
-  HeadlessConsole h;
+  TestConsole h;
   Screen& s = h.console.screen();
   fill_background(s);
   s.set_color("W/B");
@@ -285,7 +286,7 @@ TEST(Setattr, ChangesAttributesOnlyInsideItsRules) {
 // ---------------------------------------------------------------- BOX_TITLE
 
 TEST(BoxTitle, SetupBackdropTitleInTheBorder) {
-  HeadlessConsole h;
+  TestConsole h;
   exbox(h.console, 4, 0, 19, 79, 4, 0, cp437({177}), false, "Program setup");
   const Screen& s = h.console.screen();
   EXPECT_EQ(s.row_text(4), cp437({214}) + repeat(196, 31) + cp437({180}) + " Program setup " + cp437({195}) +

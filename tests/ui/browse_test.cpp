@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "tests/ui/key_script.h"
-#include "tests/ui/memory_cursor.h"
+#include "tests/support/test_console.h"
+#include "tests/support/memory_cursor.h"
 
 namespace cw::ui {
 namespace {
@@ -45,7 +45,7 @@ class BrowseTest : public ::testing::Test {
   // on the table and choose the result for other calls.
   void run(BrowseCursor& cursor, std::string_view script,
            std::function<std::optional<BrowseResult>(BrowseMode)> respond = {}) {
-    sc.keys.add(script);
+    sc.keys.script(script);
     Browser browser(sc.console, cursor, kArea, "KEY", kLine, [&](BrowseMode mode, int column) {
       EXPECT_EQ(column, 1);
       // The cursor stands on the highlighted row while the action runs.
@@ -90,7 +90,7 @@ class BrowseTest : public ::testing::Test {
     return found;
   }
 
-  testing::ScriptedConsole sc;
+  testing::TestConsole sc;
   std::vector<Call> calls;
   Browser* browser_ = nullptr;
 };
@@ -176,7 +176,7 @@ TEST_F(BrowseTest, WindowShowsHeadingSeparatorAndRecordsInOrder) {
 TEST_F(BrowseTest, LongRowsAndAreasPastTheScreenEdgeAreCut) {
   MemoryCursor table({std::string(30, 'x')});
   screen().write(3, 0, "keep");
-  sc.keys.add("{Esc}");
+  sc.keys.script("{Esc}");
   Browser(sc.console, table, BrowseArea{1, 70, 6, 85}, "A VERY LONG HEADING", kLine,
           [](BrowseMode m, int) { return m == BrowseMode::kKey ? BrowseResult::kLeave : BrowseResult::kContinue; })
       .run();
@@ -407,7 +407,7 @@ TEST_F(BrowseTest, AMillionRecordsCostNoMoreReadsThanTen) {
     std::string script;
     for (const auto& s : steps) script += std::string(s.keys) + "m";
     std::vector<size_t> reads{}, skips{};
-    sc.keys.add(script + "{Esc}");
+    sc.keys.script(script + "{Esc}");
     Browser browser(sc.console, table, kArea, "RECORD", kLine, [&](BrowseMode m, int) {
       if (m == BrowseMode::kKey && sc.console.last_key() == key::kEsc) return BrowseResult::kLeave;
       if (m == BrowseMode::kKey) {

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/toolkit_testing.h"
+#include "tests/support/screen_text.h"
+#include "tests/support/scripted_printer.h"
+#include "tests/support/test_console.h"
 #include "ui/keys.h"
 
 namespace cw::ui {
@@ -17,7 +19,7 @@ using testing::cp437;
 using testing::fill_background;
 using testing::repeat;
 using testing::same_cells;
-using testing::ToolkitConsole;
+using testing::TestConsole;
 
 std::string row_with(const Screen& before, int row, int col, const std::string& piece) {
   std::string r = before.row_text(row);
@@ -45,7 +47,7 @@ class PopupTest : public ::testing::Test {
     EXPECT_TRUE(same_cells(screen(), before));
     EXPECT_EQ(screen().color(), "W/B,GR/N");
   }
-  ToolkitConsole t;
+  TestConsole t;
   Screen before;
 };
 
@@ -107,7 +109,7 @@ TEST_F(WaitBox, SecondWaitoffPutsTheOldAreaBackAgain) {
 class YesNo : public PopupTest {};
 
 TEST_F(YesNo, ConfirmDeletionLayout) {
-  t.keys.keys = {'y'};
+  t.keys.set({'y'});
   EXPECT_TRUE(yes_no(t.console, "Confirm deletion"));
   const Screen& s = while_waiting();
   EXPECT_EQ(s.row_text(20), row_with(before, 20, 26, cp437({213}) + repeat(205, 26) + cp437({184})));
@@ -134,8 +136,8 @@ TEST_F(YesNo, OnlyYAndNInEitherCaseEndIt) {
       {{key::kEsc, key::kEsc, key::kEnter, 'N'}, false},
   };
   for (const auto& c : cases) {
-    t.keys.keys.assign(c.keys.begin(), c.keys.end());
-    t.keys.keys.push_back('Y');  // would be read only if the answer key were ignored
+    t.keys.set(c.keys);
+    t.keys.add('Y');  // would be read only if the answer key were ignored
     t.keys.seen.clear();
     EXPECT_EQ(yes_no(t.console, "Confirm deletion"), c.answer);
     EXPECT_EQ(t.keys.seen.size(), c.keys.size());
@@ -144,7 +146,7 @@ TEST_F(YesNo, OnlyYAndNInEitherCaseEndIt) {
 }
 
 TEST_F(YesNo, TwoLineFormAsksAfterTheSecondLine) {
-  t.keys.keys = {'n'};
+  t.keys.set({'n'});
   EXPECT_FALSE(yes_no(t.console, "Delete estimate 00123", "and its detail file"));
   const Screen& s = while_waiting();
   // WID = (74 - 25) / 2 = 24.5: box on rows 19-22, columns 24-54.
@@ -160,7 +162,7 @@ TEST_F(YesNo, TwoLineFormAsksAfterTheSecondLine) {
 }
 
 TEST_F(YesNo, EmptySecondLineIsTheOneLineForm) {
-  t.keys.keys = {'y'};
+  t.keys.set({'y'});
   yes_no(t.console, "Confirm deletion", "");
   EXPECT_EQ(while_waiting().row_text(19), before.row_text(19));
   EXPECT_EQ(while_waiting().text(21, 29, 22), "Confirm deletion? Y/N ");
@@ -175,7 +177,7 @@ TEST_F(YesNo, ColoursPassedAndDefaulted) {
       {"", std::string("R/W"), 0x57, 0x74},
   };
   for (const auto& c : cases) {
-    t.keys.keys = {'y'};
+    t.keys.set({'y'});
     t.keys.seen.clear();
     yes_no(t.console, "Confirm deletion", "", c.box, c.text);
     const Screen& s = while_waiting();
@@ -191,7 +193,7 @@ class MonoPopup : public PopupTest {
 };
 
 TEST_F(MonoPopup, YesNoAndErrorDefaultsUseWhiteOnBlack) {
-  t.keys.keys = {'y', ' '};
+  t.keys.set({'y', ' '});
   yes_no(t.console, "Confirm deletion");
   err_msg(t.console, "No records found!");
   const Screen& question = t.keys.seen[0];
@@ -209,7 +211,7 @@ TEST_F(MonoPopup, YesNoAndErrorDefaultsUseWhiteOnBlack) {
 class ErrMsg : public PopupTest {};
 
 TEST_F(ErrMsg, NoRecordsFoundLayoutTonesAndRestore) {
-  t.keys.keys = {'x'};
+  t.keys.set({'x'});
   EXPECT_TRUE(err_msg(t.console, "No records found!"));
   const Screen& s = while_waiting();
   EXPECT_EQ(s.row_text(19), row_with(before, 19, 19,
@@ -235,7 +237,7 @@ TEST_F(ErrMsg, NoRecordsFoundLayoutTonesAndRestore) {
 }
 
 TEST_F(ErrMsg, ProgramCallWithErrcolorAsBothColours) {
-  t.keys.keys = {key::kEsc};
+  t.keys.set({key::kEsc});
   err_msg(t.console, "Duplicate file number!", "+w/r,n/w", "+w/r,n/w");
   const Screen& s = while_waiting();
   EXPECT_EQ(s.at(19, 19).attr, 0x4F);
@@ -248,14 +250,14 @@ TEST_F(ErrMsg, SoundOnlyWhenAskedFor) {
   struct Case { bool sound; size_t tones; };
   for (const Case c : {Case{false, 0}, Case{true, 2}}) {
     t.sound.tones.clear();
-    t.keys.keys = {' '};
+    t.keys.set({' '});
     err_msg(t.console, "No records found!", "", std::nullopt, c.sound);
     EXPECT_EQ(t.sound.tones.size(), c.tones) << c.sound;
   }
 }
 
 TEST_F(ErrMsg, EmptyBoxColourIsTheDefaultButEmptyTextColourIsUsedAsGiven) {
-  t.keys.keys = {' '};
+  t.keys.set({' '});
   err_msg(t.console, "No records found!", "", std::string(""));
   const Screen& s = while_waiting();
   EXPECT_EQ(s.at(19, 19).attr, 0x47);
@@ -267,7 +269,7 @@ TEST_F(ErrMsg, BoxWidthFromTheLongerOfMessageAndThirtyFive) {
   struct Case { int length; int left, right; };
   const Case cases[] = {{1, 19, 59}, {35, 19, 59}, {36, 19, 60}, {40, 17, 62}, {74, 0, 79}, {90, 0, 79}};
   for (const auto& c : cases) {
-    t.keys.keys = {' '};
+    t.keys.set({' '});
     t.keys.seen.clear();
     err_msg(t.console, std::string(static_cast<size_t>(c.length), 'm'));
     const Screen& s = while_waiting();
@@ -284,7 +286,7 @@ class PrintOk : public PopupTest {};
 TEST_F(PrintOk, ReadyPrinterGoesAheadAtOnce) {
   struct Case { bool with_argument; std::vector<std::string> calls; };
   for (const Case& c : {Case{false, {"route"}}, Case{true, {"echo"}}}) {
-    ScriptedPrinter printer(true);
+    testing::ScriptedPrinter printer(true);
     t.console.set_last_key(key::kEsc);  // not looked at when the printer is ready
     const bool ok = c.with_argument ? printok(t.console, printer, false) : printok(t.console, printer);
     EXPECT_TRUE(ok);
@@ -296,9 +298,9 @@ TEST_F(PrintOk, ReadyPrinterGoesAheadAtOnce) {
 }
 
 TEST_F(PrintOk, NotReadyShowsTheBoxAndLoopsUntilReady) {
-  ScriptedPrinter printer(true);
+  testing::ScriptedPrinter printer(true);
   printer.readiness = {false, false, false};  // on entry, then before each of two waits
-  t.keys.keys = {'a', ' '};
+  t.keys.set({'a', ' '});
   EXPECT_TRUE(printok(t.console, printer));
   EXPECT_EQ(t.keys.seen.size(), 2u);
   EXPECT_EQ(t.sound.tones, std::vector<Tone>(4, Tone{660, 1}));
@@ -326,9 +328,9 @@ TEST_F(PrintOk, EscGivesUpEvenWhenThePrinterBecameReady) {
       {{false, false}, {key::kEsc}, 2},                    // ready by the time Esc was read
   };
   for (const auto& c : cases) {
-    ScriptedPrinter printer(true);
+    testing::ScriptedPrinter printer(true);
     printer.readiness = c.readiness;
-    t.keys.keys.assign(c.keys.begin(), c.keys.end());
+    t.keys.set(c.keys);
     t.keys.seen.clear();
     t.sound.tones.clear();
     t.console.set_last_key(0);
@@ -340,7 +342,7 @@ TEST_F(PrintOk, EscGivesUpEvenWhenThePrinterBecameReady) {
 }
 
 TEST_F(PrintOk, EscReadBeforeTheCallGivesUpWithoutWaiting) {
-  ScriptedPrinter printer(false);
+  testing::ScriptedPrinter printer(false);
   t.console.set_last_key(key::kEsc);
   EXPECT_FALSE(printok(t.console, printer, "any value"));
   EXPECT_TRUE(t.keys.seen.empty());
@@ -350,9 +352,9 @@ TEST_F(PrintOk, EscReadBeforeTheCallGivesUpWithoutWaiting) {
 }
 
 TEST_F(MonoPopup, PrinterBoxOnMonochrome) {
-  ScriptedPrinter printer(true);
+  testing::ScriptedPrinter printer(true);
   printer.readiness = {false, false};
-  t.keys.keys = {' '};
+  t.keys.set({' '});
   EXPECT_TRUE(printok(t.console, printer, 1));
   EXPECT_EQ(while_waiting().at(9, 11).attr, 0x0F);
   EXPECT_EQ(printer.calls.back(), "echo");

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/ui/key_script.h"
+#include "tests/support/test_console.h"
 
 namespace cw::ui {
 namespace {
 
-using testing::parse_keys;
 
 constexpr int kRow = 5, kCol = 10;
 
@@ -20,12 +19,12 @@ class EntryTest : public ::testing::Test {
   Console& console() { return hc.console; }
   Screen& screen() { return hc.console.screen(); }
   void keys(std::string_view script) {
-    for (int k : parse_keys(script)) hc.keys.add(k);
+    hc.keys.script(script);
   }
   size_t beeps() const { return hc.sound.tones.size(); }
   std::string shown(int row, int col, int len) { return screen().text(row, col, len); }
 
-  HeadlessConsole hc;
+  testing::TestConsole hc;
   FixedClock clock{Date{2026, 12, 22}};
   EntrySettings settings;
   static constexpr uint8_t kStandard = 0x1F;  // W+/B
@@ -483,14 +482,14 @@ TEST_F(EntryTest, HotKeyAssignsNumbersAndDates) {
 // --- the screen ---
 
 TEST_F(EntryTest, ActiveFieldInEnhancedColourOthersStandardCursorOnTheNextPosition) {
-  testing::ScriptedConsole sc;
+  testing::TestConsole sc{{.keep_presented_frames = true}};
   sc.console.screen().set_color("W+/B,N/W");
   sc.console.screen().set_cursor_visible(false);
   std::string a = "ab ", b = "cd ";
   Entry e(sc.console, settings);
   e.field(3, 5, "A", a).field(4, 5, "B", b);
   EXPECT_EQ(sc.console.screen().at(3, 5).attr, kStandard);  // shown when queued
-  sc.keys.add("x{Enter}{CtrlW}");
+  sc.keys.script("x{Enter}{CtrlW}");
   e.read();
   ASSERT_EQ(sc.display.shown.size(), 3u);
   const Screen& before_x = sc.display.shown[0];

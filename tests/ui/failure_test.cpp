@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/toolkit_testing.h"
+#include "tests/support/screen_text.h"
+#include "tests/support/scripted_printer.h"
+#include "tests/support/test_console.h"
 #include "ui/keys.h"
 
 namespace cw::ui {
@@ -14,7 +16,7 @@ namespace {
 using testing::attrs_are;
 using testing::fill_background;
 using testing::same_cells;
-using testing::ToolkitConsole;
+using testing::TestConsole;
 
 std::string padded_row(const std::string& text) { return text + std::string(kCols - text.size(), ' '); }
 
@@ -26,7 +28,7 @@ class FailureReport : public ::testing::Test {
     before = screen();
   }
   Screen& screen() { return t.console.screen(); }
-  ToolkitConsole t;
+  TestConsole t;
   Screen before;
 };
 
@@ -40,7 +42,7 @@ TEST_F(FailureReport, FatalErrorOnAClearedRowZero) {
 }
 
 TEST_F(FailureReport, FatalErrorWhilePrintingSendsOutputBackToTheScreenFirst) {
-  ScriptedPrinter printer;
+  testing::ScriptedPrinter printer;
   report_fatal(t.console, printer, cw::FatalError("PRSUM", "zero divide"));
   EXPECT_EQ(printer.calls, (std::vector<std::string>{"screen", "console on"}));
   EXPECT_EQ(screen().row_text(0), padded_row("Proc PRSUM line 0, zero divide"));
@@ -53,7 +55,7 @@ TEST(OpenErrorText, NameAndCodeInParentheses) {
 
 TEST_F(FailureReport, RetryPromptLayoutAndYesInEitherCase) {
   for (int yes : {'Y', 'y'}) {
-    t.keys.keys = {'x', key::kEsc, key::kEnter, yes};
+    t.keys.set({'x', key::kEsc, key::kEnter, yes});
     t.keys.seen.clear();
     EXPECT_TRUE(retry_prompt(t.console, open_error_text("ES_IDENT.DBF", 2)));
     ASSERT_EQ(t.keys.seen.size(), 4u);  // every other key is ignored
@@ -66,7 +68,7 @@ TEST_F(FailureReport, RetryPromptLayoutAndYesInEitherCase) {
 }
 
 TEST_F(FailureReport, RetryPromptForThePrinter) {
-  t.keys.keys = {'y'};
+  t.keys.set({'y'});
   retry_prompt(t.console, std::string(kPrinterNotReady));
   std::string expected = padded_row("printer not ready");
   expected.replace(65, 12, "Retry? (Y/N)");
@@ -74,7 +76,7 @@ TEST_F(FailureReport, RetryPromptForThePrinter) {
 }
 
 TEST_F(FailureReport, RetryPromptLongMessageYieldsTheQuestionItsColumns) {
-  t.keys.keys = {'y'};
+  t.keys.set({'y'});
   retry_prompt(t.console, std::string(79, 'M'));
   EXPECT_EQ(t.keys.seen.front().row_text(0), std::string(65, 'M') + "Retry? (Y/N)   ");
   EXPECT_EQ(t.keys.seen.front().row_text(1), before.row_text(1));
@@ -82,9 +84,9 @@ TEST_F(FailureReport, RetryPromptLongMessageYieldsTheQuestionItsColumns) {
 
 TEST_F(FailureReport, NoEndsTheProgram) {
   for (int no : {'N', 'n'}) {
-    t.keys.keys = {key::kEnter, no, 'Y'};
+    t.keys.set({key::kEnter, no, 'Y'});
     EXPECT_THROW(retry_prompt(t.console, open_error_text("OWNER.MEM", 5)), cw::ProgramEnd);
-    EXPECT_EQ(t.keys.keys.size(), 1u);
+    EXPECT_EQ(t.keys.pending(), 1u);
   }
 }
 

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/toolkit_testing.h"
+#include "tests/support/screen_text.h"
+#include "tests/support/test_console.h"
 #include "ui/keys.h"
 
 namespace cw::ui {
@@ -15,7 +16,7 @@ namespace {
 using testing::attrs_are;
 using testing::repeat;
 using testing::same_cells;
-using testing::ToolkitConsole;
+using testing::TestConsole;
 
 constexpr uint8_t kStandard = 0x70;  // black on white
 constexpr uint8_t kEnhanced = 0x4F;  // bright white on red
@@ -35,12 +36,12 @@ class LightBarMenu : public ::testing::Test {
     before = s;
   }
   int run(std::optional<int>& choice, std::initializer_list<int> keys) {
-    t.keys.keys.assign(keys.begin(), keys.end());
+    t.keys.set(keys);
     return menu_to(t.console, prompts, choice);
   }
   const Screen& screen() { return t.console.screen(); }
 
-  ToolkitConsole t;
+  TestConsole t;
   Screen before;
   const std::vector<MenuPrompt> prompts = {
       {5, 10, "Add line", padded("Add a line to the estimate", 20)},
@@ -77,13 +78,13 @@ TEST_F(LightBarMenu, StartKeysAndResult) {
   };
   for (const auto& c : cases) {
     std::optional<int> choice = c.start;
-    t.keys.keys.assign(c.keys.begin(), c.keys.end());
-    t.keys.keys.push_back(key::kEnter);  // read only if the deciding key were not taken as one
+    t.keys.set(c.keys);
+    t.keys.add(key::kEnter);  // read only if the deciding key were not taken as one
     const int result = menu_to(t.console, prompts, choice);
     SCOPED_TRACE(::testing::Message() << "start " << c.start.value_or(-99) << " result " << result);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(choice, std::optional<int>(c.result));
-    EXPECT_EQ(t.keys.keys.size(), 1u);
+    EXPECT_EQ(t.keys.pending(), 1u);
   }
 }
 
@@ -129,7 +130,7 @@ TEST_F(LightBarMenu, NoMessagesLeaveRow24Untouched) {
   const std::string row24 = s.row_text(24);
   const std::vector<MenuPrompt> plain = {{2, 2, "One", ""}, {3, 2, "Two", ""}};
   std::optional<int> choice;
-  t.keys.keys = {key::kDown, key::kUp, key::kEnter};
+  t.keys.set({key::kDown, key::kUp, key::kEnter});
   EXPECT_EQ(menu_to(t.console, plain, choice), 1);
   for (const Screen& seen : t.keys.seen) EXPECT_EQ(seen.row_text(24), row24);
   EXPECT_EQ(s.row_text(24), row24);
@@ -144,7 +145,7 @@ TEST_F(LightBarMenu, MenuBarPromptsBeginWithABlankSoLettersChooseNothing) {
       {0, 50, " Quit ", padded("Quit Claimwright Program", 22)},
   };
   std::optional<int> choice;
-  t.keys.keys = {'B', 'd', 'q', key::kRight, key::kEnter};
+  t.keys.set({'B', 'd', 'q', key::kRight, key::kEnter});
   EXPECT_EQ(menu_to(t.console, bar, choice), 2);
   const Screen& s = t.keys.seen.back();
   EXPECT_EQ(s.row_text(24), repeat(177, 6) + padded("Build individual estimates and append files", 12) + repeat(177, 7));
@@ -154,7 +155,7 @@ TEST_F(LightBarMenu, MenuBarPromptsBeginWithABlankSoLettersChooseNothing) {
 
   // A blank is a first character too: it chooses the first prompt.
   choice = 4;
-  t.keys.keys = {' '};
+  t.keys.set({' '});
   EXPECT_EQ(menu_to(t.console, bar, choice), 1);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ui/color.h"
+#include "tests/support/test_console.h"
 #include "ui/console.h"
 #include "ui/screen.h"
 
@@ -134,19 +135,19 @@ TEST(Screen, CursorShownNeedsTheSwitchAndAVisibleShape) {
 }
 
 TEST(Console, PushedKeysComeFirstAndTheScreenIsPresentedBeforeEachWait) {
-  HeadlessConsole hc;
+  testing::TestConsole hc;
   hc.keys.add({'a', 'b'});
   hc.console.push_keys({key::kLeft, key::kDown});
   EXPECT_EQ(hc.console.wait_key(), key::kLeft);
-  EXPECT_EQ(hc.console.inkey(), key::kDown);
+  EXPECT_EQ(hc.console.poll_key(), key::kDown);
   EXPECT_EQ(hc.display.presents(), 0);
   EXPECT_EQ(hc.console.wait_key(), 'a');
   EXPECT_EQ(hc.display.presents(), 1);
   EXPECT_EQ(hc.console.last_key(), 'a');
-  EXPECT_EQ(hc.console.inkey(), 'b');
-  EXPECT_EQ(hc.console.inkey(), 0);
+  EXPECT_EQ(hc.console.poll_key(), 'b');
+  EXPECT_EQ(hc.console.poll_key(), 0);
   EXPECT_EQ(hc.console.last_key(), 'b');  // an empty poll leaves the last key alone
-  EXPECT_THROW(hc.console.wait_key(), KeysExhausted);
+  EXPECT_THROW(hc.console.wait_key(), testing::KeysExhausted);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "ui/term/cp437.h"
+#include "ui/cp437.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-namespace cw::term {
+namespace cw::ui {
 namespace {
 
 TEST(Cp437, BoxShadeAndBlockGlyphs) {
@@ -91,4 +91,4 @@ TEST(Cp437, LineDrawingLettersFollowTheSidesJoined) {
 }
 
 }  // namespace
-}  // namespace cw::term
+}  // namespace cw::ui

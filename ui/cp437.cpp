@@ -1,11 +1,11 @@
-#include "ui/term/cp437.h"
+#include "ui/cp437.h"
 
 #include <algorithm>
 #include <string_view>
 
 #include "base/utf8.h"
 
-namespace cw::term {
+namespace cw::ui {
 
 namespace {
 
@@ -122,4 +122,4 @@ std::optional<uint8_t> unicode_to_cp437(char32_t code_point) {
   return std::nullopt;
 }
 
-}  // namespace cw::term
+}  // namespace cw::ui

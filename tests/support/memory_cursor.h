@@ -12,9 +12,9 @@
 
 #include "ui/browse.h"
 
-namespace cw::ui::testing {
+namespace cw::testing {
 
-class MemoryCursor final : public BrowseCursor {
+class MemoryCursor final : public ui::BrowseCursor {
  public:
   struct Record {
     std::string key;
@@ -94,7 +94,7 @@ class MemoryCursor final : public BrowseCursor {
 
 // Records 1..count whose row is "RECORD 0000001"; record numbers are the
 // positions, so nothing is stored.
-class CountingCursor final : public BrowseCursor {
+class CountingCursor final : public ui::BrowseCursor {
  public:
   explicit CountingCursor(uint32_t count) : count_(count) {}
   void go_top() override { pos_ = 1; }
@@ -126,4 +126,4 @@ class CountingCursor final : public BrowseCursor {
   uint32_t pos_ = 1;
 };
 
-}  // namespace cw::ui::testing
+}  // namespace cw::testing
