@@ -1,10 +1,12 @@
 #include "app/menu_actions.h"
 
+#include "maint/master_browse.h"
+
 namespace cw::app {
 
 // Each entry's module is bound here as it is built; an entry without one
 // returns to the menu bar.
-void run_master_browse(Program&) {}
+void run_master_browse(Program& p) { maint::manitem(p.env, p.params, p.estimate); }
 void run_line_browser(Program&) {}
 void run_append_file(Program&) {}
 void run_summary_report(Program&) {}

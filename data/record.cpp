@@ -53,4 +53,40 @@ Status format_number_field(double value, const FieldDef& f, std::string* out) {
   return Status::Ok();
 }
 
+Status RecordDraft::find(std::string_view field, char type, int* out) const {
+  const std::string where = owner_.empty() ? std::string() : owner_ + ".dbf: ";
+  const int i = layout_->find(field);
+  if (i < 0) return Status::Invalid(where + "no field " + std::string(field));
+  if (layout_->field(i).type != type) return Status::Invalid(where + "type mismatch for " + std::string(field));
+  *out = i;
+  return Status::Ok();
+}
+
+void RecordDraft::put(int field, std::string_view text) {
+  bytes_.replace(static_cast<size_t>(layout_->offset(field)), text.size(), text);
+}
+
+Status RecordDraft::set(std::string_view field, std::string_view text) {
+  int i = 0;
+  CW_RETURN_IF_ERROR(find(field, kCharField, &i));
+  put(i, fit_text(text, layout_->field(i).width));
+  return Status::Ok();
+}
+
+Status RecordDraft::set(std::string_view field, double value) {
+  int i = 0;
+  CW_RETURN_IF_ERROR(find(field, kNumericField, &i));
+  std::string text;
+  CW_RETURN_IF_ERROR(format_number_field(value, layout_->field(i), &text));
+  put(i, text);
+  return Status::Ok();
+}
+
+Status RecordDraft::set(std::string_view field, const Date& value) {
+  int i = 0;
+  CW_RETURN_IF_ERROR(find(field, kDateField, &i));
+  put(i, value.to_dbf());
+  return Status::Ok();
+}
+
 }  // namespace cw::data

@@ -54,4 +54,38 @@ Status format_number_field(double value, const FieldDef& f, std::string* out);
 // The stored text of a character field of width w is cw::fit_text(value, w).
 using cw::fit_text;
 
+// A record put together in memory, so that a whole set of field values can
+// be written to a table in one step (Table::append_copy, Table::replace_from)
+// and a failure leaves the stored record as it was.
+class RecordDraft {
+ public:
+  // A copy of a stored record. `owner` names the table in messages.
+  RecordDraft(const TableLayout& layout, std::string_view bytes, std::string owner = {})
+      : layout_(&layout), bytes_(bytes), owner_(std::move(owner)) {}
+  // All fields blank (as an appended record).
+  static RecordDraft blank(const TableLayout& layout, std::string owner = {}) {
+    return RecordDraft(layout, layout.blank_record(), std::move(owner));
+  }
+
+  // Character field: the text cut or blank-padded. Numeric field:
+  // Status::Overflow when it does not fit. An unknown field or one of
+  // another type: Status::Invalid.
+  Status set(std::string_view field, std::string_view text);
+  Status set(std::string_view field, const char* text) { return set(field, std::string_view(text)); }
+  Status set(std::string_view field, double value);
+  Status set(std::string_view field, const Date& value);
+  // Marks the record deleted (true) or present.
+  void set_deleted(bool deleted) { bytes_[0] = deleted ? '*' : ' '; }
+
+  const std::string& bytes() const { return bytes_; }
+  Record record() const { return Record(*layout_, bytes_); }
+
+ private:
+  Status find(std::string_view field, char type, int* out) const;
+  void put(int field, std::string_view text);
+  const TableLayout* layout_;
+  std::string bytes_;
+  std::string owner_;
+};
+
 }  // namespace cw::data

@@ -273,6 +273,20 @@ Status Table::seek(std::string_view prefix, bool* found) {
   return Status::Ok();
 }
 
+Status Table::seek_at_or_after(std::string_view key) {
+  if (!index_) return Status::Invalid("seek: " + name_ + ".dbf has no index attached");
+  bof_ = false;
+  bool f = false;
+  CW_RETURN_IF_ERROR(index_->seek(key, &f));
+  if (index_->eof()) {
+    set_eof();
+  } else {
+    CW_RETURN_IF_ERROR(load(index_->recno()));
+  }
+  found_ = f;
+  return Status::Ok();
+}
+
 Status Table::read_record(uint32_t recno, std::string* bytes) { return dbf_->read_record(recno, bytes); }
 
 // ---- index ----
@@ -466,6 +480,11 @@ Status Table::append_blank() { return append_bytes(layout().blank_record()); }
 
 Status Table::append_copy(const Record& source) {
   std::string bytes = layout().blank_record();
+  CW_RETURN_IF_ERROR(copy_fields(source, &bytes));
+  return append_bytes(bytes);
+}
+
+Status Table::copy_fields(const Record& source, std::string* bytes) const {
   for (int i = 0; i < layout().field_count(); ++i) {
     const FieldDef& f = layout().field(i);
     int j = source.layout().find(f.name);
@@ -476,47 +495,33 @@ Status Table::append_copy(const Record& source) {
       case kDateField: value = source.date(j).to_dbf(); break;
       default: value = fit_text(source.raw(j), f.width); break;
     }
-    bytes.replace(static_cast<size_t>(layout().offset(i)), value.size(), value);
+    bytes->replace(static_cast<size_t>(layout().offset(i)), value.size(), value);
   }
-  return append_bytes(bytes);
-}
-
-namespace {
-
-Status find_field(const TableLayout& layout, const std::string& table, std::string_view field, char type, int* out) {
-  int i = layout.find(field);
-  if (i < 0) return Status::Invalid(table + ".dbf: no field " + std::string(field));
-  if (layout.field(i).type != type) return Status::Invalid(table + ".dbf: type mismatch for " + std::string(field));
-  *out = i;
   return Status::Ok();
 }
 
-}  // namespace
-
 Status Table::replace(std::string_view field, std::string_view text) {
-  int i = 0;
-  CW_RETURN_IF_ERROR(find_field(layout(), name_, field, kCharField, &i));
-  std::string bytes = buf_;
-  bytes.replace(static_cast<size_t>(layout().offset(i)), static_cast<size_t>(layout().field(i).width),
-                fit_text(text, layout().field(i).width));
-  return write_current(bytes);
+  RecordDraft draft(layout(), buf_, name_);
+  CW_RETURN_IF_ERROR(draft.set(field, text));
+  return write_current(draft.bytes());
 }
 
 Status Table::replace(std::string_view field, double value) {
-  int i = 0;
-  CW_RETURN_IF_ERROR(find_field(layout(), name_, field, kNumericField, &i));
-  std::string text;
-  CW_RETURN_IF_ERROR(format_number_field(value, layout().field(i), &text));
-  std::string bytes = buf_;
-  bytes.replace(static_cast<size_t>(layout().offset(i)), text.size(), text);
-  return write_current(bytes);
+  RecordDraft draft(layout(), buf_, name_);
+  CW_RETURN_IF_ERROR(draft.set(field, value));
+  return write_current(draft.bytes());
 }
 
 Status Table::replace(std::string_view field, const Date& value) {
-  int i = 0;
-  CW_RETURN_IF_ERROR(find_field(layout(), name_, field, kDateField, &i));
+  RecordDraft draft(layout(), buf_, name_);
+  CW_RETURN_IF_ERROR(draft.set(field, value));
+  return write_current(draft.bytes());
+}
+
+Status Table::replace_from(const Record& source) {
+  if (eof_) return Status::Invalid(name_ + ".dbf: no current record");
   std::string bytes = buf_;
-  bytes.replace(static_cast<size_t>(layout().offset(i)), kDateWidth, value.to_dbf());
+  CW_RETURN_IF_ERROR(copy_fields(source, &bytes));
   return write_current(bytes);
 }
 

@@ -118,6 +118,10 @@ class Table {
   // `prefix` (found); otherwise to the end (not found). An empty prefix finds
   // the first record. Without an index: Status::Invalid.
   Status seek(std::string_view prefix, bool* found = nullptr);
+  // With an index: to the first record, in key order, whose key is not
+  // below `key` (compared on the key's length); to the end when there is
+  // none. found() tells whether that record's key begins with `key`.
+  Status seek_at_or_after(std::string_view key);
   bool found() const { return found_; }
   bool eof() const { return eof_; }
   bool bof() const { return bof_; }
@@ -152,6 +156,10 @@ class Table {
   Status replace(std::string_view field, double value);
   Status replace(std::string_view field, int value) { return replace(field, static_cast<double>(value)); }
   Status replace(std::string_view field, const Date& value);
+  // Copies the same-named fields of `source` (as append_copy does) into the
+  // current record and writes it in one step: either every field changes
+  // or none does.
+  Status replace_from(const Record& source);
   Status delete_record();
   Status recall();
   // Removes every deleted record (the table written anew beside and renamed
@@ -174,6 +182,7 @@ class Table {
   void index_fell_behind() { index_in_step_ = false; }
   Status write_current(const std::string& bytes);
   Status append_bytes(const std::string& bytes);
+  Status copy_fields(const Record& source, std::string* bytes) const;
   Status collect_entries(std::vector<IndexEntry>* entries);
   // Writes the table anew without its deleted records, when it has any.
   Status drop_deleted(bool* rewritten);

@@ -1,0 +1,322 @@
+#include "maint/master_browse.h"
+
+#include <cctype>
+#include <string>
+
+#include "base/errors.h"
+#include "data/layouts.h"
+#include "maint/code_forms.h"
+#include "maint/ident_form.h"
+#include "maint/master_form.h"
+#include "maint/table_cursor.h"
+#include "maint/vendor_form.h"
+#include "ui/boxes.h"
+#include "ui/browse.h"
+#include "ui/dialogs.h"
+#include "ui/key_legends.h"
+#include "ui/message_rows.h"
+
+namespace cw::maint {
+
+namespace {
+
+using ui::BrowseMode;
+using ui::BrowseResult;
+namespace key = ui::key;
+
+constexpr const char* kGetColor = "I";
+constexpr const char* kConfirmDeletion = "Confirm deletion";
+constexpr const char* kDeleting = "Deleting ..";
+
+std::string trimmed(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return std::string(s);
+}
+
+// A table whose fields are not those the module's forms and rows read
+// (a foreign or damaged file under the module's name).
+data::Status check_fields(const data::Table& t, const data::TableLayout& expected) {
+  for (const data::FieldDef& f : expected.fields()) {
+    const int i = t.layout().find(f.name);
+    if (i < 0 || t.layout().field(i).type != f.type)
+      return data::Status::Corrupt(t.name() + ".dbf is not the table this module keeps (field " + f.name + ")");
+  }
+  return data::Status::Ok();
+}
+
+const data::TableLayout* expected_layout(data::EntryForm form) {
+  switch (form) {
+    case data::EntryForm::kIdent: return &data::es_ident_layout();
+    case data::EntryForm::kTrade: return &data::es_trade_layout();
+    case data::EntryForm::kCostcode: return &data::es_costh_layout();
+    case data::EntryForm::kVendor: return &data::es_vend_layout();
+    case data::EntryForm::kNone: break;
+  }
+  return nullptr;
+}
+
+// One browse: the state ACTS works on.
+class MasterBrowse {
+ public:
+  MasterBrowse(ModuleEnv& env, const data::ModuleParams& params, CurrentEstimate& estimate, std::string saycolor)
+      : env_(env), params_(params), estimate_(estimate), saycolor_(std::move(saycolor)) {}
+
+  // ITEMBROW.
+  void run() {
+    ui::Screen& s = env_.screen();
+    const std::string before = s.color();
+    ui::listmenu(params_.menuno, s, env_.colors);
+    s.set_color(browse_colors());
+    ui::exbox(env_.console, params_.T, params_.L, params_.B, params_.R, 2, 1, std::string(""), true);
+    const auto& row = params_.browse_row;
+    TableCursor cursor(table(), [&row](const data::Table& t) { return row(t.record()); }, "MANITEM");
+    ui::Browser browser(env_.console, cursor,
+                        ui::BrowseArea{params_.T + 1, params_.L + 1, params_.B - 1, params_.R - 1}, params_.heading,
+                        static_cast<char>(196), [this](BrowseMode mode, int) { return acts(mode); });
+    browser_ = &browser;
+    browser.run();
+    browser_ = nullptr;
+    s.set_color(before);
+  }
+
+ private:
+  data::Table& table() { return *env_.data.current(); }
+  std::string browse_colors() const { return saycolor_ + "," + kGetColor; }
+  bool level6() const { return params_.menuno == 6; }
+
+  // ACTS: every branch ends in the browse colours.
+  BrowseResult acts(BrowseMode mode) {
+    const BrowseResult result = act(mode);
+    env_.screen().set_color(browse_colors());
+    return result;
+  }
+
+  BrowseResult act(BrowseMode mode) {
+    if (mode != BrowseMode::kKey) return BrowseResult::kContinue;
+    const int k = env_.console.last_key();
+    const int letter = (k > 0 && k < 128) ? std::toupper(k) : 0;
+    if (k == key::kEsc) return BrowseResult::kLeave;
+    if (k == key::kEnter) {
+      env_.console.push_keys({key::kLeft, key::kDown});
+      return BrowseResult::kContinue;
+    }
+    if (letter == 'B' && level6()) return block_delete();
+    if (letter == 'D') return delete_record();
+    if (letter == 'R' && level6()) return replicate();
+    if (letter == 'A') return add();
+    if (letter == 'E') {
+      run_form(false, {});
+      return BrowseResult::kReread;
+    }
+    return BrowseResult::kContinue;
+  }
+
+  // NEWSTATUS with the module's form (ADD_EDIT).
+  void run_form(bool adding, const std::string& newest) {
+    FormCall call{adding, browser_->highlight_screen_row(), newest};
+    ui::run_form_with_save_legend(env_.screen(), env_.colors, [&] {
+      switch (params_.form) {
+        case data::EntryForm::kIdent:
+          if (idmaint(env_, call) && !call.adding) follow_current_estimate();
+          break;
+        case data::EntryForm::kTrade: trmaint(env_, call); break;
+        case data::EntryForm::kCostcode: codemaint(env_, call); break;
+        case data::EntryForm::kVendor: vendmaint(env_, call); break;
+        case data::EntryForm::kNone: break;
+      }
+    });
+  }
+
+  // A new description of the current estimate is the one shown from now on.
+  void follow_current_estimate() {
+    if (!table().eof() && trimmed(table().text("EST_NO")) == trimmed(estimate_.number))
+      estimate_.description = table().text("DESCRIPT");
+  }
+
+  BrowseResult add() {
+    if (params_.form != data::EntryForm::kIdent) {
+      run_form(true, {});
+      return BrowseResult::kContinue;
+    }
+    ui::Screen& s = env_.screen();
+    std::string newest(8, ' ');
+    const ui::SavedRegion under = s.save(11, 1, 24, 79);
+    const std::string previous = s.set_color(env_.colors.menucolor);
+    ui::botmessage(s, env_.colors, "Alphanumeric field, max 8 digits long");
+    ui::newcurs(s, 6, 7);
+    ui::exbox(env_.console, 11, 24, 13, 55, 4, 0, std::string(""), true);
+    s.write(12, 28, "Estimate Number:");
+    // The number is also the name of the estimate's two files: one that
+    // would name a file elsewhere, or one of the program's own, is refused
+    // with the reason, and the cursor stays in the entry.
+    ui::read_field(env_.console, env_.entry, 12, 45, newest, "@!", [&] {
+      if (ui::is_blank(newest)) return false;
+      std::string name;
+      const data::Status st = data::estimate_file_name(newest, &name);
+      if (st.ok()) return true;
+      ui::err_msg(env_.console, "Not a possible estimate number: " + st.message().substr(0, 40),
+                  env_.colors.errcolor, std::string(env_.colors.errcolor));
+      return false;
+    });
+    const bool left_with_esc = env_.console.last_key() == key::kEsc;
+    ui::newcurs(s, 32, 0);
+    s.set_color(previous);
+    if (!left_with_esc) {
+      if (dup_entry(env_.data, s, newest)) {
+        ui::err_msg(env_.console, "Duplicate file number!", env_.colors.errcolor, std::string(env_.colors.errcolor));
+      } else {
+        run_form(true, newest);
+      }
+    }
+    s.restore(under);
+    return BrowseResult::kContinue;
+  }
+
+  BrowseResult delete_record() {
+    ui::Screen& s = env_.screen();
+    const ui::SavedRegion under = s.save(1, 0, 24, 79);
+    s.set_color(env_.colors.delcolor);
+    const int cur_row = browser_->highlight_screen_row();
+    data::Table& t = table();
+    switch (params_.form) {
+      case data::EntryForm::kIdent:
+        idheads(env_);
+        idsays(s, t);
+        break;
+      case data::EntryForm::kTrade: trade_says(env_, cur_row, t); break;
+      case data::EntryForm::kCostcode: costcode_says(env_, cur_row, t); break;
+      case data::EntryForm::kVendor:
+        vendheads(env_);
+        vendsays(s, t);
+        break;
+      case data::EntryForm::kNone: break;
+    }
+    ui::botclear(s, env_.colors);
+    if (ui::yes_no(env_.console, kConfirmDeletion, "") && !t.eof()) {
+      const std::string est_no = params_.form == data::EntryForm::kIdent ? t.text("EST_NO") : std::string();
+      ui::waiton(env_.console, env_.waitbox, kDeleting);
+      data::Status st = t.delete_record();
+      if (st.ok()) st = t.pack();
+      if (st.ok() && params_.form == data::EntryForm::kIdent) st = erase_estimate(est_no);
+      ui::waitoff(env_.console, env_.waitbox);
+      if (!st.ok()) report_failure(env_, st);
+    }
+    s.restore(under);
+    return BrowseResult::kReread;
+  }
+
+  // The deleted estimate's table and then its index. A number that could
+  // not name files of this program never had any.
+  data::Status erase_estimate(const std::string& est_no) {
+    std::string name;
+    if (!data::estimate_file_name(est_no, &name).ok()) return data::Status::Ok();
+    if (trimmed(estimate_.number) == name) estimate_ = CurrentEstimate{std::string(8, ' '), {}};
+    return data::delete_estimate_files(env_.data.location(), est_no);
+  }
+
+  BrowseResult replicate() {
+    data::Table& t = table();
+    if (t.eof()) return BrowseResult::kReread;  // no record to copy
+    data::RecordDraft copy = data::RecordDraft::blank(t.layout(), t.name());
+    data::Status st;
+    for (const char* f : {"COSTCODE", "TRADE", "DESCRIPT", "UNIT"})
+      if (st.ok()) st = copy.set(f, t.text(f));
+    if (st.ok()) st = copy.set("UNITCOST", t.number("UNITCOST"));
+    if (st.ok()) st = t.append_copy(copy.record());
+    if (!st.ok()) report_failure(env_, st);
+    return BrowseResult::kReread;
+  }
+
+  BrowseResult block_delete() {
+    ui::Screen& s = env_.screen();
+    const ui::SavedRegion box_area = s.save(9, 25, 16, 57);
+    const ui::SavedRegion row24 = s.save(24, 0, 24, 79);
+    std::string fromcode(4, ' '), thrucode(4, ' ');
+    const std::string previous = s.set_color(env_.colors.menucolor);
+    ui::newcurs(s, 6, 7);
+    ui::exbox(env_.console, 9, 25, 15, 55, 4, 0, std::string(""), true);
+    s.write(9, 34, "Block delete");
+    s.write(11, 31, "From costcode:");
+    s.write(13, 31, "Thru costcode:");
+    ui::Entry entry(env_.console, env_.entry);
+    entry.field(11, 46, "FROMCODE", fromcode, "@!");
+    entry.field(13, 46, "THRUCODE", thrucode, "@!");
+    const int last = entry.read();
+    ui::newcurs(s, 32, 0);
+    s.set_color(previous);
+    ui::botclear(s, env_.colors);
+    if (last == key::kEsc || ui::is_blank(fromcode) || ui::is_blank(thrucode)) {
+      s.restore(box_area);
+      s.restore(row24);
+      return BrowseResult::kContinue;
+    }
+    if (ui::yes_no(env_.console, kConfirmDeletion, "")) {
+      ui::waiton(env_.console, env_.waitbox, kDeleting);
+      const data::Status st = delete_range(fromcode, thrucode);
+      ui::waitoff(env_.console, env_.waitbox);
+      if (!st.ok()) report_failure(env_, st);
+    }
+    s.restore(box_area);
+    s.restore(row24);
+    return BrowseResult::kReread;
+  }
+
+  // Every cost code from `from` to `thru`, both included, compared
+  // character by character on the blank-padded codes. The index is in
+  // cost code order, so the walk starts at the first code not below `from`
+  // and stops at the first one above `thru`; the pack follows in any case.
+  data::Status delete_range(const std::string& from, const std::string& thru) {
+    data::Table& t = table();
+    CW_RETURN_IF_ERROR(t.seek_at_or_after(from));
+    while (!t.eof() && t.text("COSTCODE") <= thru) {
+      CW_RETURN_IF_ERROR(t.delete_record());
+      CW_RETURN_IF_ERROR(t.skip(1));
+    }
+    return t.pack();
+  }
+
+  ModuleEnv& env_;
+  const data::ModuleParams& params_;
+  CurrentEstimate& estimate_;
+  std::string saycolor_;
+  ui::Browser* browser_ = nullptr;
+};
+
+}  // namespace
+
+bool dup_entry(data::WorkAreas& data, ui::Screen& screen, std::string_view testitem) {
+  const int area = data.selected();
+  data::Table* t = data.current();
+  if (!t) throw FatalError("DUP_ENTRY", "database required");
+  const uint32_t recno = t->recno();
+  const int row = screen.cursor_row(), col = screen.cursor_col();
+  bool found = false;
+  data::fatal_unless_ok(t->seek(testitem, &found), "DUP_ENTRY");
+  data::fatal_unless_ok(data.select(area), "DUP_ENTRY");
+  data::fatal_unless_ok(data.current()->go_to(recno), "DUP_ENTRY");
+  screen.set_cursor(row, col);
+  return found;
+}
+
+void manitem(ModuleEnv& env, const data::ModuleParams& params, CurrentEstimate& estimate) {
+  ui::Screen& s = env.screen();
+  const int moldrow = s.cursor_row(), moldcol = s.cursor_col();
+  data::fatal_unless_ok(env.data.select(1), "MANITEM");
+  data::fatal_unless_ok(env.data.use(params.cur_base, params.cur_index), "MANITEM");
+  data::Status st = data::Status::Ok();
+  if (const data::TableLayout* expected = expected_layout(params.form)) st = check_fields(*env.data.current(), *expected);
+  if (st.ok()) data::fatal_unless_ok(env.data.current()->go_top(), "MANITEM");
+  const int mcurstop = ui::curs_top(s), mcursbot = ui::curs_bot(s);
+  const std::string saycolor = env.console.is_color() ? "+w/b" : "+w/n";
+  s.clear_rect(24, 0, 24, 79);
+  if (st.ok()) {
+    MasterBrowse(env, params, estimate, saycolor).run();
+  } else {
+    report_failure(env, st);
+  }
+  data::fatal_unless_ok(env.data.close_all(), "MANITEM");
+  s.set_cursor(moldrow, moldcol);
+  ui::newcurs(s, mcurstop, mcursbot);
+}
+
+}  // namespace cw::maint

@@ -1,0 +1,39 @@
+#include "maint/master_form.h"
+
+#include "base/text.h"
+#include "ui/dialogs.h"
+
+namespace cw::maint {
+
+namespace {
+// The widest message the error pop-up shows inside the screen.
+constexpr size_t kMaxMessage = 72;
+}  // namespace
+
+int read_until_saved_or_left(ModuleEnv& env, const std::function<void(ui::Entry&)>& place) {
+  int xkey = 0;
+  while (xkey != ui::key::kCtrlW && xkey != ui::key::kEsc) {
+    ui::Entry entry(env.console, env.entry);
+    place(entry);
+    ui::newcurs(env.screen(), 6, 7);
+    xkey = entry.read();
+  }
+  ui::newcurs(env.screen(), 32, 0);
+  return xkey;
+}
+
+void report_failure(ModuleEnv& env, const data::Status& st) {
+  std::string message = st.message();
+  if (message.size() > kMaxMessage) message = message.substr(0, kMaxMessage);
+  ui::err_msg(env.console, message, env.colors.errcolor, std::string(env.colors.errcolor));
+}
+
+bool write_form_record(ModuleEnv& env, data::Table& table, bool adding, const data::RecordDraft& draft) {
+  if (!adding && table.eof()) return true;
+  const data::Status st = adding ? table.append_copy(draft.record()) : table.replace_from(draft.record());
+  if (st.ok()) return true;
+  report_failure(env, st);
+  return false;
+}
+
+}  // namespace cw::maint

@@ -1,0 +1,39 @@
+#pragma once
+// What the master-data forms share: what the browse driver hands a form
+// (add or edit, the highlighted row, the new estimate's number), the entry
+// loop that runs until the user saves or leaves, and the one-step write of
+// the form's values with its error report.
+#include <functional>
+#include <string>
+
+#include "data/record.h"
+#include "data/table.h"
+#include "maint/module_env.h"
+#include "ui/entry.h"
+
+namespace cw::maint {
+
+// MODE, CUR_ROW and NEWEST of the driver.
+struct FormCall {
+  bool adding = false;  // MODE "A"; false is "E"
+  int cur_row = 0;      // CUR_ROW: screen row of the highlighted record
+  std::string newest;   // NEWEST: the accepted number of a new estimate
+};
+
+// The form's entry loop: queues the entries with `place`, shows the
+// cursor (scan lines 6-7) and reads them, again and again with the values
+// typed so far, until the reading ends with Ctrl-W or Esc; then hides the
+// cursor and returns that key (XKEY).
+int read_until_saved_or_left(ModuleEnv& env, const std::function<void(ui::Entry&)>& place);
+
+// The error pop-up of a change that could not be written (or of a table
+// the module cannot work on).
+void report_failure(ModuleEnv& env, const data::Status& st);
+
+// Writes the values of `draft` in one step: appended as a new record when
+// adding, otherwise over the current record. Editing where there is no
+// record (an empty table) writes nothing. A failure shows the error pop-up
+// and leaves the stored record as it was; returns false then.
+bool write_form_record(ModuleEnv& env, data::Table& table, bool adding, const data::RecordDraft& draft);
+
+}  // namespace cw::maint
