@@ -1,0 +1,488 @@
+#include "maint/master_browse.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "data/data_location.h"
+#include "data/file_services.h"
+#include "data/layouts.h"
+#include "data/memory_file_system.h"
+#include "data/module_params.h"
+#include "data/work_areas.h"
+#include "tests/support/snapshot_keys.h"
+#include "ui/dialogs.h"
+
+namespace cw::maint {
+namespace {
+
+namespace key = ui::key;
+
+struct MasterBrowseTest : ::testing::Test {
+  data::MemoryFileSystem fs;
+  data::FaultyFileSystem faulty{fs};  // armed only by the test of a failed write
+  data::DataLocation location{faulty, "/data"};
+  FixedClock clock;
+  data::WorkAreas areas{location, clock};
+  cw::testing::SnapshotConsole tc;
+  ui::ColorScheme colors = ui::ColorScheme::for_display(true);
+  ui::EntrySettings entry;
+  ui::WaitBoxState waitbox;
+  ModuleEnv env{tc.console, clock, areas, colors, entry, waitbox};
+  data::ModuleParams params;
+  CurrentEstimate estimate;
+
+  MasterBrowseTest() {
+    fs.make_directory("/data");
+    EXPECT_TRUE(data::ensure_master_tables(areas).ok());
+    entry.clock = &clock;
+  }
+
+  void use_module(const char* code) {
+    static const struct {
+      const char* code;
+      int t, l, b, r;
+    } boxes[] = {{"bi", 2, 10, 22, 69}, {"bt", 2, 18, 22, 60}, {"bs", 2, 1, 22, 78}, {"bv", 2, 10, 22, 69}};
+    for (const auto& b : boxes)
+      if (std::string(b.code) == code) data::set_module_params(code, b.t, b.l, b.b, b.r, "", params);
+  }
+
+  // Appends records to TABLE (fields by name) outside the module.
+  void add(const char* table, const char* index, const std::vector<std::vector<std::pair<const char*, std::string>>>& rows) {
+    ASSERT_TRUE(areas.select(4).ok());
+    ASSERT_TRUE(areas.use(table, index).ok());
+    for (const auto& row : rows) {
+      ASSERT_TRUE(areas.current()->append_blank().ok());
+      for (const auto& [f, v] : row) {
+        const auto& fd = areas.current()->layout().field(areas.current()->layout().find(f));
+        if (fd.type == data::kNumericField)
+          ASSERT_TRUE(areas.current()->replace(f, std::stod(v)).ok());
+        else
+          ASSERT_TRUE(areas.current()->replace(f, v).ok());
+      }
+    }
+    ASSERT_TRUE(areas.close().ok());
+    ASSERT_TRUE(areas.select(1).ok());
+  }
+  void add_codes(const std::vector<std::string>& codes) {
+    std::vector<std::vector<std::pair<const char*, std::string>>> rows;
+    for (const auto& c : codes) rows.push_back({{"COSTCODE", c}, {"TRADE", "CA"}, {"DESCRIPT", "WORK " + c}, {"UNIT", "SF"}, {"UNITCOST", "1.25"}});
+    add("ES_COSTH", "ES_COSTX", rows);
+  }
+
+  // The field values of every record of TABLE in index order, one text per
+  // record: the named fields joined by '|'.
+  std::vector<std::string> read_back(const char* table, const char* index, std::vector<const char*> fields) {
+    std::vector<std::string> out;
+    EXPECT_TRUE(areas.select(3).ok());
+    EXPECT_TRUE(areas.use(table, index).ok());
+    data::Table& t = *areas.current();
+    EXPECT_TRUE(t.for_each([&](data::Table& r) {
+      std::string line;
+      for (const char* f : fields) {
+        if (!line.empty()) line += '|';
+        line += r.text(f);
+      }
+      out.push_back(line);
+      return data::Status::Ok();
+    }).ok());
+    EXPECT_TRUE(areas.close().ok());
+    EXPECT_TRUE(areas.select(1).ok());
+    return out;
+  }
+  std::vector<std::string> codes() {
+    std::vector<std::string> out;
+    for (const auto& l : read_back("ES_COSTH", "ES_COSTX", {"COSTCODE"})) out.push_back(l);
+    return out;
+  }
+
+  void keys(std::initializer_list<int> ks) { tc.keys.add(ks); }
+  void type(std::string_view text) { tc.keys.type(text); }
+  const ui::Screen& seen(size_t i) { return tc.keys.seen.at(i); }
+  size_t key_count() const { return tc.keys.seen.size(); }
+  const ui::Screen& last_seen() { return tc.keys.seen.back(); }
+  void run() { manitem(env, params, estimate); }
+  static bool shows(const ui::Screen& s, std::string_view text) {
+    for (int r = 0; r < 25; ++r)
+      if (s.row_text(r).find(text) != std::string::npos) return true;
+    return false;
+  }
+  bool exists(const std::string& name) { return data::file_exists(location, data::FileRef{data::Drive::kDefault, name}); }
+};
+
+// ---- the browse itself ----
+
+TEST_F(MasterBrowseTest, CostcodeBrowseShowsFrameHeadingRowsAndTheLevelSixLegend) {
+  use_module("bs");
+  add_codes({"0200", "0100"});
+  keys({key::kEsc});
+  tc.console.screen().set_color("GR/N");
+  run();
+  const ui::Screen& s = seen(0);
+  EXPECT_EQ(s.at(2, 1).ch, 218);  // single-line frame
+  EXPECT_EQ(s.text(3, 2, 17), " CODE  TRADE     ");
+  EXPECT_EQ(s.at(4, 2).ch, 196);
+  EXPECT_EQ(s.text(5, 2, 30), " 0100   CA    WORK 0100       ");
+  EXPECT_EQ(s.text(5, 66, 9), "     1.25");
+  EXPECT_EQ(s.text(6, 2, 5), " 0200");
+  EXPECT_EQ(s.at(5, 2).attr, 0x70);  // highlight in inverse
+  EXPECT_EQ(s.at(6, 2).attr, 0x1F);  // rows bright white on blue
+  EXPECT_EQ(s.text(24, 9, 1), "A");
+  EXPECT_EQ(s.text(24, 43, 1), "B");  // Replicate and Block delete offered
+  // Afterwards every table is closed, and colour and cursor are as before.
+  for (int a = 1; a <= 6; ++a) EXPECT_EQ(areas.area(a), nullptr);
+  EXPECT_EQ(tc.console.screen().color(), "GR/N");
+}
+
+TEST_F(MasterBrowseTest, EnterMovesDownAndStaysOnTheLastRecord) {
+  use_module("bs");
+  add_codes({"0100", "0200"});
+  keys({key::kEnter, key::kEnter, key::kEnter, key::kEsc});
+  run();
+  EXPECT_EQ(seen(1).at(6, 2).attr, 0x70);
+  EXPECT_EQ(last_seen().at(6, 2).attr, 0x70);
+  EXPECT_EQ(last_seen().at(5, 2).attr, 0x1F);
+}
+
+// ---- add, edit ----
+
+TEST_F(MasterBrowseTest, CostcodeAddTypesUpperCaseAndSavesOnCtrlW) {
+  use_module("bs");
+  add_codes({"0100", "0200"});
+  keys({'a'});
+  type("0150ca");
+  type("drywall");
+  keys({key::kEnter});
+  type("sf");
+  keys({key::kEnter});
+  type("12.5");
+  keys({key::kCtrlW, key::kEsc});
+  run();
+  // The form lies over the highlighted row with its captions on the frame.
+  const ui::Screen& form = seen(1);
+  EXPECT_EQ(form.text(4, 3, 6), "(code)");
+  EXPECT_EQ(form.text(4, 66, 11), "(unit cost)");
+  EXPECT_EQ(form.at(5, 2).ch, 186);
+  EXPECT_EQ(form.text(24, 15, 10), " <Ctrl-W> ");
+  EXPECT_EQ(read_back("ES_COSTH", "ES_COSTX", {"COSTCODE", "TRADE", "DESCRIPT", "UNIT", "UNITCOST"})[1],
+            "0150|CA|DRYWALL                                 |SF |    12.50");
+  // The new record takes its place in the browse order, highlighted.
+  EXPECT_EQ(last_seen().text(5, 2, 20), " 0150   CA    DRYWAL");
+  EXPECT_EQ(last_seen().at(5, 2).attr, 0x70);
+  EXPECT_EQ(last_seen().text(6, 2, 5), " 0200");
+}
+
+TEST_F(MasterBrowseTest, EnterThroughEveryEntryStartsAgainAndOnlyCtrlWSaves) {
+  use_module("bt");
+  keys({'A'});
+  type("ab");
+  keys({key::kEnter});  // past the last entry: back to the first
+  type("x");            // over the trade code
+  keys({key::kEnter, key::kEsc, key::kEsc});
+  run();
+  EXPECT_EQ(seen(4).cursor_col(), 21);
+  EXPECT_EQ(seen(5).cursor_col(), 22);  // after "x" in the trade entry of row 5
+  EXPECT_EQ(read_back("ES_TRADE", "ES_TRADX", {"TRADE"}), std::vector<std::string>{});
+  // The screen under the form is back once it is left.
+  EXPECT_EQ(last_seen().row_text(4), seen(0).row_text(4));
+}
+
+TEST_F(MasterBrowseTest, AddedTradeWithAnExistingCodeStandsBesideIt) {
+  use_module("bt");
+  add("ES_TRADE", "ES_TRADX", {{{"TRADE", "AB"}, {"TRDESC", "FIRST"}}});
+  keys({'a'});
+  type("ab");
+  type("second");
+  keys({key::kCtrlW, key::kCtrlHome, key::kEsc});
+  run();
+  EXPECT_EQ(read_back("ES_TRADE", "ES_TRADX", {"TRADE", "TRDESC"}),
+            (std::vector<std::string>{"AB|FIRST                         ", "AB|SECOND                        "}));
+  EXPECT_EQ(last_seen().text(5, 19, 11), "AB    FIRST");
+  EXPECT_EQ(last_seen().text(6, 19, 12), "AB    SECOND");
+}
+
+TEST_F(MasterBrowseTest, EditedCostcodeMovesToItsPlaceAndTheBrowseFollows) {
+  use_module("bs");
+  add_codes({"0100", "0200", "0300"});
+  keys({'e'});
+  type("0400");
+  keys({key::kCtrlW, key::kEsc});
+  run();
+  EXPECT_EQ(seen(1).text(5, 4, 4), "0100");  // the form shows the record
+  EXPECT_EQ(codes(), (std::vector<std::string>{"0200", "0300", "0400"}));
+  const ui::Screen& s = last_seen();
+  EXPECT_EQ(s.text(5, 3, 4), "0400");  // on the highlighted row,
+  EXPECT_EQ(s.at(5, 3).attr, 0x70);
+  EXPECT_EQ(s.text(3, 2, 5), " CODE");
+  EXPECT_EQ(s.text(4, 2, 1), std::string(1, static_cast<char>(196)));  // the separator under the box is back
+}
+
+TEST_F(MasterBrowseTest, EmptyTableEditShowsAnEmptyFormAndWritesNothing) {
+  use_module("bs");
+  keys({'E', key::kCtrlW, 'D', 'Y', key::kEsc});
+  run();
+  EXPECT_EQ(seen(1).text(5, 4, 4), "    ");
+  EXPECT_EQ(codes(), std::vector<std::string>{});
+}
+
+// ---- delete ----
+
+TEST_F(MasterBrowseTest, DeleteShowsThePreviewAndRemovesOnlyWhenConfirmed) {
+  for (const int answer : {'y', 'N'}) {
+    SCOPED_TRACE(static_cast<char>(answer));
+    use_module("bs");
+    ASSERT_TRUE(areas.select(3).ok());
+    ASSERT_TRUE(areas.use("ES_COSTH", "ES_COSTX").ok());
+    ASSERT_TRUE(areas.current()->for_each([](data::Table& t) { return t.delete_record(); }).ok());
+    ASSERT_TRUE(areas.current()->pack().ok());
+    ASSERT_TRUE(areas.close().ok());
+    add_codes({"0100", "0200"});
+    tc.keys.seen.clear();
+    keys({key::kDown, 'd', answer, key::kEsc});
+    run();
+    const ui::Screen& preview = seen(2);
+    EXPECT_EQ(preview.text(6, 4, 4), "0200");
+    EXPECT_EQ(preview.text(6, 67, 9), "     1.25");
+    EXPECT_EQ(preview.at(5, 2).ch, 214);
+    EXPECT_TRUE(shows(preview, "Confirm deletion? Y/N"));
+    const std::vector<std::string> kept =
+        answer == 'y' ? std::vector<std::string>{"0100"} : std::vector<std::string>{"0100", "0200"};
+    EXPECT_EQ(codes(), kept);
+    EXPECT_EQ(last_seen().at(5, 1).ch, 179);  // the browse, repainted
+  }
+}
+
+TEST_F(MasterBrowseTest, DeletingAnEstimateErasesItsFilesAndNoOthers) {
+  use_module("bi");
+  add("ES_IDENT", "ES_ESTX", {{{"EST_NO", "00123"}, {"DESCRIPT", "KITCHEN"}}, {{"EST_NO", "00200"}, {"DESCRIPT", "ROOF"}}});
+  for (const char* n : {"00123", "00200"}) ASSERT_TRUE(data::create_estimate_files(areas, n).ok());
+  estimate = {"00123   ", "KITCHEN"};
+  keys({'D', 'Y', key::kEsc});
+  run();
+  EXPECT_EQ(seen(1).text(3, 28, 5), "00123");  // the whole form with the record
+  EXPECT_EQ(seen(1).text(8, 24, 7), "KITCHEN");
+  EXPECT_EQ(read_back("ES_IDENT", "ES_ESTX", {"EST_NO"}), std::vector<std::string>{"00200   "});
+  EXPECT_FALSE(exists("00123.dbf"));
+  EXPECT_FALSE(exists("00123.ntx"));
+  EXPECT_TRUE(exists("00200.dbf"));
+  EXPECT_TRUE(exists("00200.ntx"));
+  EXPECT_TRUE(ui::is_blank(estimate.number));  // the current estimate is gone with it
+}
+
+// ---- replicate and block delete ----
+
+TEST_F(MasterBrowseTest, ReplicateCopiesTheHighlightedCostcodeInEitherCase) {
+  use_module("bs");
+  add_codes({"0100"});
+  keys({'R', 'r', key::kCtrlHome, key::kEsc});
+  run();
+  EXPECT_EQ(read_back("ES_COSTH", "ES_COSTX", {"COSTCODE", "TRADE", "DESCRIPT", "UNIT", "UNITCOST"}),
+            std::vector<std::string>(3, "0100|CA|WORK 0100                               |SF |     1.25"));
+  for (int row : {5, 6, 7}) EXPECT_EQ(last_seen().text(row, 2, 5), " 0100");
+}
+
+TEST_F(MasterBrowseTest, ReplicateAndBlockDeleteDoNothingAtLevelFive) {
+  use_module("bt");
+  add("ES_TRADE", "ES_TRADX", {{{"TRADE", "CA"}, {"TRDESC", "CARPENTRY"}}});
+  keys({'R', 'r', 'B', 'b', key::kEsc});
+  run();
+  EXPECT_EQ(read_back("ES_TRADE", "ES_TRADX", {"TRADE"}), std::vector<std::string>{"CA"});
+  for (size_t i = 1; i < key_count(); ++i) EXPECT_EQ(seen(i).row_text(11), seen(0).row_text(11)) << i;
+}
+
+TEST_F(MasterBrowseTest, BlockDeleteTakesTheCodesBetweenBothEndsOnPaddedText) {
+  const struct {
+    const char* from;
+    const char* thru;
+    std::vector<std::string> kept;
+  } cases[] = {
+      {"0100", "0199", {"0050", "0200", "1000", "2000"}},
+      {"1", "2", {"0050", "0100", "0150", "0199", "0200", "2000"}},  // "1   " takes in 1000, "2   " stops short of 2000
+      {"0050", "1", {"1000", "2000"}},                                // "1   " stops short of 1000
+      {"2000", "0100", {"0050", "0100", "0150", "0199", "0200", "1000", "2000"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + "-" + c.thru);
+    ASSERT_TRUE(fs.remove("/data/ES_COSTH.dbf").ok());
+    ASSERT_TRUE(data::ensure_master_tables(areas).ok());
+    use_module("bs");
+    add_codes({"0200", "0050", "0100", "0150", "0199", "1000", "2000"});
+    tc.keys.seen.clear();
+    keys({'b'});
+    type(c.from);
+    if (std::string(c.from).size() < 4) keys({key::kEnter});
+    type(c.thru);
+    if (std::string(c.thru).size() < 4) keys({key::kEnter});
+    keys({'y', key::kEsc});
+    run();
+    EXPECT_EQ(seen(1).text(9, 34, 12), "Block delete");
+    EXPECT_EQ(seen(1).text(11, 31, 14), "From costcode:");
+    EXPECT_EQ(codes(), c.kept);
+    EXPECT_EQ(last_seen().at(13, 31).ch, last_seen().at(13, 30).ch);  // the dialog is gone
+  }
+}
+
+TEST_F(MasterBrowseTest, BlockDeleteLeftWithEscOrABlankCodeAsksNothing) {
+  use_module("bs");
+  add_codes({"0100"});
+  keys({'B', key::kEsc});                        // Esc in the first entry
+  keys({'B', key::kEnter, key::kEnter});         // both blank
+  keys({'B', '0', '1', '0', '0', key::kEnter});  // Thru blank
+  keys({key::kEsc});
+  run();
+  EXPECT_EQ(codes(), std::vector<std::string>{"0100"});
+  for (size_t i = 0; i < key_count(); ++i) EXPECT_FALSE(shows(seen(i), "Confirm")) << i;
+  EXPECT_EQ(last_seen().row_text(11), seen(0).row_text(11));
+  EXPECT_EQ(last_seen().row_text(24), seen(0).row_text(24));
+}
+
+// ---- the estimate number and the identification form ----
+
+TEST_F(MasterBrowseTest, NewEstimateSavedAtOnceHasOnlyItsNumberAndEmptyFiles) {
+  use_module("bi");
+  keys({'a'});
+  const size_t dialog = 1;
+  type("00123");
+  keys({key::kEnter, key::kCtrlW, key::kEsc});
+  run();
+  EXPECT_EQ(seen(dialog).text(12, 28, 16), "Estimate Number:");
+  EXPECT_NE(seen(dialog).row_text(24).find("Alphanumeric field, max 8 digits long"), std::string::npos);
+  EXPECT_EQ(seen(dialog + 6).text(3, 11, 25), "ESTIMATE NUMBER: 00123   ");
+  EXPECT_EQ(read_back("ES_IDENT", "ES_ESTX", {"EST_NO", "INSDATE", "OVERHEAD", "DEDUCT", "LENDER"}),
+            std::vector<std::string>{"00123   |        |  0.00|      0.00|" + std::string(26, ' ')});
+  ASSERT_TRUE(areas.use("00123", "00123").ok());
+  EXPECT_EQ(areas.current()->record_count(), 0u);
+  EXPECT_EQ(areas.current()->key_expression(), "phase+Costcode");
+  ASSERT_TRUE(areas.close().ok());
+  EXPECT_EQ(last_seen().text(5, 11, 5), "00123");
+}
+
+TEST_F(MasterBrowseTest, IdentificationFormEntriesInOrderAndCtrlWWritesThem) {
+  use_module("bi");
+  keys({'A'});
+  type("00123");
+  keys({key::kEnter});
+  type("010226");  // inspection date 01/02/26
+  type("ANN ADJUSTER");
+  keys({key::kEnter, key::kEnter});
+  type("KITCHEN FLOOD");
+  for (int i = 0; i < 13; ++i) keys({key::kEnter});  // to the overhead
+  type("12.5");
+  keys({key::kEnter});
+  type("10");
+  keys({key::kEnter});
+  keys({key::kEnter});  // lender
+  type("250");
+  keys({key::kEnter, key::kEnter});  // past the remarks: back at the first entry
+  keys({key::kCtrlW, key::kEsc});
+  run();
+  EXPECT_EQ(read_back("ES_IDENT", "ES_ESTX", {"EST_NO", "INSDATE", "ADJUSTER", "DESCRIPT", "OVERHEAD", "PROFIT", "DEDUCT"}),
+            std::vector<std::string>{"00123   |20260102|ANN ADJUSTER" + std::string(36, ' ') + "|KITCHEN FLOOD" +
+                                     std::string(35, ' ') + "| 12.50| 10.00|    250.00"});
+  // After the last entry the cursor is back in the inspection date.
+  const ui::Screen& again = seen(key_count() - 2);
+  EXPECT_EQ(again.cursor_row(), 3);
+  EXPECT_EQ(again.cursor_col(), 59);
+}
+
+TEST_F(MasterBrowseTest, ImpossibleDateKeepsTheCursorInItsEntry) {
+  use_module("bi");
+  keys({'A'});
+  type("7");
+  keys({key::kEnter});
+  type("133299");
+  keys({key::kEnter, key::kEsc, key::kEsc});
+  run();
+  EXPECT_EQ(seen(key_count() - 2).cursor_row(), 3);  // still in the date after Enter
+  EXPECT_EQ(read_back("ES_IDENT", "ES_ESTX", {"EST_NO"}), std::vector<std::string>{});
+  EXPECT_FALSE(exists("7.dbf"));
+}
+
+TEST_F(MasterBrowseTest, DuplicateNumberAndEscAddNothing) {
+  use_module("bi");
+  add("ES_IDENT", "ES_ESTX", {{{"EST_NO", "00123"}}});
+  keys({'a'});
+  type("00123");
+  keys({key::kEnter});
+  const size_t popup = 7;
+  keys({' '});  // the error pop-up
+  keys({'a', 'X', key::kEsc});
+  keys({key::kEsc});
+  run();
+  EXPECT_TRUE(shows(seen(popup), "Duplicate file number!"));
+  EXPECT_EQ(read_back("ES_IDENT", "ES_ESTX", {"EST_NO"}), std::vector<std::string>{"00123   "});
+  // Esc in the number: no error, the browse as it was.
+  EXPECT_EQ(last_seen().row_text(20), seen(0).row_text(20));
+  EXPECT_EQ(last_seen().row_text(12), seen(0).row_text(12));
+  EXPECT_EQ(last_seen().row_text(24), seen(0).row_text(24));
+}
+
+TEST_F(MasterBrowseTest, NumbersThatWouldNameOtherFilesAreRefusedWithTheReason) {
+  for (const char* number : {"../X", "A/B", "sample", "es_costx", "OWNER"}) {
+    SCOPED_TRACE(number);
+    use_module("bi");
+    tc.keys.seen.clear();
+    keys({'a'});
+    type(number);
+    const size_t length = std::string(number).size();
+    if (length < 8) keys({key::kEnter});  // a full entry is left by its last character
+    const size_t popup = 1 + length + (length < 8 ? 1 : 0);
+    keys({' ', key::kEsc, key::kEsc});
+    run();
+    EXPECT_TRUE(shows(seen(popup), "Not a possible estimate number")) << seen(popup).row_text(12);
+    EXPECT_EQ(seen(popup + 1).cursor_row(), 12);  // back in the entry
+    EXPECT_EQ(read_back("ES_IDENT", "ES_ESTX", {"EST_NO"}), std::vector<std::string>{});
+  }
+  EXPECT_TRUE(exists("SAMPLE.dbf"));
+  EXPECT_FALSE(exists("X.dbf"));
+}
+
+// ---- the vendor module ----
+
+TEST_F(MasterBrowseTest, VendorAddWithHistoryAndDeletePreview) {
+  use_module("bv");
+  keys({'a'});
+  type("v1");
+  keys({key::kEnter});
+  type("acme supply");
+  keys({key::kEnter});
+  type("12345");
+  for (int i = 0; i < 13; ++i) keys({key::kEnter});  // to the first history date
+  type("030426");
+  type("called about order");
+  keys({key::kCtrlW});
+  keys({'d', 'n', key::kEsc});
+  run();
+  EXPECT_EQ(seen(1).text(4, 29, 15), "VENDOR NUMBER: ");
+  EXPECT_EQ(seen(1).text(15, 8, 15), "CONTACT HISTORY");
+  EXPECT_EQ(read_back("ES_VEND", "ES_VENDX", {"VEND_NO", "COMPANY", "EMPID", "DATE1", "ACT1", "DATE2", "DATE3"}),
+            std::vector<std::string>{"V1    |ACME SUPPLY             |12345     |20260304|CALLED ABOUT ORDER" +
+                                     std::string(32, ' ') + "|        |        "});
+  const ui::Screen& preview = seen(key_count() - 2);
+  EXPECT_EQ(preview.text(4, 44, 3), "V1" + std::string(1, static_cast<char>(196)));
+  EXPECT_EQ(preview.text(16, 8, 8), "03/04/26");
+  EXPECT_EQ(preview.text(17, 8, 8), "  /  /  ");
+  EXPECT_EQ(read_back("ES_VEND", "ES_VENDX", {"VEND_NO"}).size(), 1u);
+}
+
+// ---- a change that cannot be written ----
+
+TEST_F(MasterBrowseTest, FailedWriteShowsTheErrorAndKeepsTheStoredRecord) {
+  use_module("bt");
+  add("ES_TRADE", "ES_TRADX", {{{"TRADE", "CA"}, {"TRDESC", "CARPENTRY"}}});
+  const std::string before = fs.contents("/data/ES_TRADE.dbf");
+  keys({'e'});
+  type("ZZ");
+  tc.keys.before_key = [&](size_t k) {
+    if (k == 3) faulty.fail_at(data::FaultyFileSystem::Op::kWrite, 1, data::FaultyFileSystem::Action::kFail, true);
+  };
+  keys({key::kCtrlW, ' ', key::kEsc});
+  run();
+  EXPECT_TRUE(shows(seen(4), "ERROR"));
+  EXPECT_EQ(fs.contents("/data/ES_TRADE.dbf"), before);
+}
+
+}  // namespace
+}  // namespace cw::maint
