@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "pty_harness.h"
@@ -56,6 +59,40 @@ class ProgramTest : public ::testing::Test {
     EXPECT_EQ(status->code, 0);
     EXPECT_TRUE(app().terminal_restored());
     EXPECT_TRUE(app().line_modes_restored());
+  }
+
+  // The first start in an empty folder: setup with its defaults, up to the
+  // menu bar.
+  void start_with_setup() {
+    start();
+    pass_title_and_date();
+    ASSERT_TRUE(app().wait_for_text("Hard Disk  or One Floppy")) << app().screen_text();
+    app().send(Key::kEnter);
+    ASSERT_TRUE(app().wait_for_row_text(24, "Enter Name of Company (or User)")) << app().screen_text();
+    app().send("ACME ADJUSTERS\r");
+    ASSERT_TRUE(app().wait_for_row_text(24, "Enter second header line to appear in reports"));
+    app().send("MAIN OFFICE\r");
+    ASSERT_TRUE(app().wait_for_text("Don't print costcode"));
+    app().send(Key::kEnter);
+    wait_for_menu_bar();
+  }
+
+  // Every record of a table as Debian's dbfread reads it: one line per
+  // record, FIELD=repr(value) joined by '|', then "deleted N".
+  std::string dbfread_dump(const std::string& dbf) {
+    const std::string script = dir_ + "/dump.py";
+    const std::string out = dir_ + "/dump.txt";
+    std::ofstream(script) << "import sys, dbfread\n"
+                             "t = dbfread.DBF(sys.argv[1], load=True)\n"
+                             "for r in t.records:\n"
+                             "    print('|'.join(k + '=' + repr(v) for k, v in r.items()))\n"
+                             "print('deleted', len(t.deleted))\n";
+    const std::string cmd = "/usr/bin/python3 " + script + " " + dir_ + "/" + dbf + " > " + out + " 2>&1";
+    const int rc = std::system(cmd.c_str());
+    std::stringstream ss;
+    ss << std::ifstream(out).rdbuf();
+    EXPECT_EQ(rc, 0) << ss.str();
+    return ss.str();
   }
 
   uintmax_t file_size(const std::string& name) { return std::filesystem::file_size(dir_ + "/" + name); }
@@ -118,6 +155,93 @@ TEST_F(ProgramTest, FirstStartSetupMenusQuitThenSettingsRestored) {
   wait_for_menu_bar();
   EXPECT_EQ(app().screen_text().find("CLAIMWRIGHT setup"), std::string::npos);
   quit_and_expect_restored();
+}
+
+TEST_F(ProgramTest, BasicsAddEditDeleteThenEveryStoredFieldReadsBack) {
+  if (std::system("/usr/bin/python3 -c 'import dbfread' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "/usr/bin/python3 cannot import dbfread (python3-dbfread)";
+  start_with_setup();
+  const std::string ctrl_w = ctrl('W');
+  auto wait_row = [&](int row, const char* text) {
+    ASSERT_TRUE(app().wait_for_row_text(row, text)) << app().screen_text();
+  };
+
+  // Basics a: a new estimate with its identification.
+  app().send(Key::kEnter);
+  wait_row(2, "a. Estimate identification");
+  app().send(Key::kEnter);
+  wait_row(0, " Estimate identification ");
+  wait_row(3, "EST NO  DESCRIPTION");
+  app().send("a");
+  wait_row(12, "Estimate Number:");
+  app().send("00123\r");
+  wait_row(3, "ESTIMATE NUMBER: 00123");
+  app().send("\r\r\rKITCHEN FLOOD\r");
+  for (int i = 0; i < 12; ++i) app().send("\r");  // to the overhead
+  app().send("10\r10\r\r250");
+  app().send(ctrl_w);
+  wait_row(5, "00123     KITCHEN FLOOD");
+  app().send(Key::kEsc);
+  wait_for_menu_bar();
+
+  // Basics b: two trades.
+  app().send(Key::kEnter);
+  wait_row(2, "a. Estimate identification");
+  app().send(Key::kDown);
+  app().send(Key::kEnter);
+  wait_row(0, " Trade identification ");
+  app().send("acacarpentry");
+  app().send(ctrl_w);
+  wait_row(5, "CA    CARPENTRY");
+  app().send("adwdrywall");
+  app().send(ctrl_w);
+  ASSERT_TRUE(app().wait_for_text("DW    DRYWALL")) << app().screen_text();
+  app().send(Key::kEsc);
+  wait_for_menu_bar();
+
+  // Basics c: three cost codes, one edited, one deleted. (The drop-down
+  // opens on the entry chosen last.)
+  app().send(Key::kEnter);
+  wait_row(2, "a. Estimate identification");
+  app().send(Key::kDown);
+  app().send(Key::kEnter);
+  wait_row(0, " Standard costcodes ");
+  const char* adds[] = {"a0300dwhang drywall\rsf\r1.5", "a0100caframing\rlf\r12.5", "a0200carough stairs\rea\r300"};
+  const char* shown[] = {"0300   DW    HANG DRYWALL", "0100   CA    FRAMING", "0200   CA    ROUGH STAIRS"};
+  for (int i = 0; i < 3; ++i) {
+    app().send(adds[i]);
+    app().send(ctrl_w);
+    ASSERT_TRUE(app().wait_for_text(shown[i])) << app().screen_text();
+  }
+  app().send(Key::kCtrlHome);
+  ASSERT_TRUE(app().wait_until([&] { return app().cell(5, 3).reverse || app().cell(5, 3).bg.is_index(7); }));
+  app().send("e\r\r\r\r15");  // the unit cost of 0100
+  app().send(ctrl_w);
+  ASSERT_TRUE(app().wait_for_text("    15.00")) << app().screen_text();
+  app().send(Key::kDown);
+  app().send("d");
+  ASSERT_TRUE(app().wait_for_text("Confirm deletion? Y/N")) << app().screen_text();
+  app().send("y");
+  ASSERT_TRUE(app().wait_until([&] { return !app().screen_contains("ROUGH STAIRS"); })) << app().screen_text();
+  app().send(Key::kEsc);
+  wait_for_menu_bar();
+  quit_and_expect_restored();
+
+  const std::string ident = dbfread_dump("ES_IDENT.dbf");
+  EXPECT_EQ(ident,
+            "EST_NO='00123'|INSDATE=None|ADJUSTER=''|CLAIMREP=''|DESCRIPT='KITCHEN FLOOD'|JOBADDRES=''|POLICY=''|"
+            "CLAIMNO=''|LOSSCODE=''|LOSSDATE=None|OFFCODE=''|INSDNAME=''|INSDPHONE=''|INSDADDRES=''|INSCOMP=''|"
+            "INSPHONE=''|INSADDRES=''|OVERHEAD=10.0|PROFIT=10.0|LENDER=''|DEDUCT=250.0|REMARKS=''\n"
+            "deleted 0\n");
+  EXPECT_EQ(dbfread_dump("ES_TRADE.dbf"),
+            "TRADE='CA'|TRDESC='CARPENTRY'\nTRADE='DW'|TRDESC='DRYWALL'\ndeleted 0\n");
+  EXPECT_EQ(dbfread_dump("ES_COSTH.dbf"),
+            "COSTCODE='0300'|TRADE='DW'|DESCRIPT='HANG DRYWALL'|UNIT='SF'|UNITCOST=1.5\n"
+            "COSTCODE='0100'|TRADE='CA'|DESCRIPT='FRAMING'|UNIT='LF'|UNITCOST=15.0\n"
+            "deleted 0\n");
+  // The estimate's own table and index, empty.
+  EXPECT_EQ(dbfread_dump("00123.dbf"), "deleted 0\n");
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/00123.ntx"));
 }
 
 TEST_F(ProgramTest, SigtermRestoresTheTerminal) {
