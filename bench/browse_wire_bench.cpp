@@ -12,6 +12,13 @@
 // each present, and only then types the next key. The mark (a DCS string the
 // terminal would ignore) carries the child's CPU time and its file reads, so
 // bytes, CPU and reads are all per key; the mark itself is not counted.
+//
+// A second part runs the cost-code module itself (the browse-and-act driver
+// with its forms and dialogs) and measures one use of each action — Enter,
+// Add, Edit, Delete, Replicate, Block delete — on a 100,000-record cost-code
+// table against the same actions on a 10-record one. There the mark is
+// written each time the module waits for a key, so every key typed, however
+// many frames it draws, has its own count.
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
@@ -41,7 +48,13 @@
 #include "data/table.h"
 #include "data/table_layout.h"
 #include "data/work_areas.h"
+#include "data/layouts.h"
+#include "maint/master_browse.h"
+#include "maint/module_env.h"
 #include "maint/table_cursor.h"
+#include "ui/color_scheme.h"
+#include "ui/dialogs.h"
+#include "ui/entry.h"
 #include "ui/boxes.h"
 #include "ui/browse.h"
 #include "ui/console.h"
@@ -139,15 +152,19 @@ Created create_table(const std::string& dir, const char* name, const char* index
 
 struct ReadCounts {
   uint64_t dbf = 0, ntx = 0;
+  uint64_t dbf_bytes = 0;  // bytes read from table files
 };
 
 // Counts the reads of the table and index files.
 class CountingFile final : public data::File {
  public:
-  CountingFile(std::unique_ptr<data::File> inner, uint64_t* counter) : inner_(std::move(inner)), counter_(counter) {}
+  CountingFile(std::unique_ptr<data::File> inner, uint64_t* counter, uint64_t* bytes)
+      : inner_(std::move(inner)), counter_(counter), bytes_(bytes) {}
   data::Status read_at(uint64_t offset, size_t n, char* dst, size_t* got) override {
     ++*counter_;
-    return inner_->read_at(offset, n, dst, got);
+    data::Status st = inner_->read_at(offset, n, dst, got);
+    if (bytes_ && st.ok()) *bytes_ += *got;
+    return st;
   }
   data::Status write_at(uint64_t offset, const char* src, size_t n) override { return inner_->write_at(offset, src, n); }
   data::Status size(uint64_t* out) override { return inner_->size(out); }
@@ -157,6 +174,7 @@ class CountingFile final : public data::File {
  private:
   std::unique_ptr<data::File> inner_;
   uint64_t* counter_;
+  uint64_t* bytes_;
 };
 
 class CountingFileSystem final : public data::FileSystem {
@@ -167,7 +185,8 @@ class CountingFileSystem final : public data::FileSystem {
     data::Status st = posix_.open(path, mode, &f);
     if (!st.ok()) return st;
     const bool ntx = path.size() > 4 && (path.ends_with(".ntx") || path.ends_with(".NTX"));
-    *out = std::make_unique<CountingFile>(std::move(f), ntx ? &counts_.ntx : &counts_.dbf);
+    *out = std::make_unique<CountingFile>(std::move(f), ntx ? &counts_.ntx : &counts_.dbf,
+                                          ntx ? nullptr : &counts_.dbf_bytes);
     return st;
   }
   bool exists(const std::string& path) override { return posix_.exists(path); }
@@ -213,6 +232,18 @@ uint64_t cpu_ns() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
 }
 
+void write_mark(const ReadCounts& reads, uint64_t rows) {
+  char mark[200];
+  const int n = std::snprintf(mark, sizeof mark, "%s%" PRIu64 ";%" PRIu64 ";%" PRIu64 ";%" PRIu64 ";%" PRIu64 "%s",
+                              kMarkStart, cpu_ns(), reads.dbf, reads.ntx, rows, reads.dbf_bytes, kMarkEnd);
+  for (int done = 0; done < n;) {
+    const ssize_t w = write(STDOUT_FILENO, mark + done, static_cast<size_t>(n - done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    done += static_cast<int>(w);
+  }
+}
+
 // The terminal backend, and after each frame the mark with the counters.
 // With `full_redraw` every frame clears the terminal and repaints the whole
 // screen: curses is told its picture of the terminal is void (clearok on
@@ -226,15 +257,7 @@ class MarkedDisplay final : public ui::Display {
   void present(const ui::Screen& screen) override {
     if (full_redraw_) clearok(curscr, TRUE);
     inner_.present(screen);
-    char mark[160];
-    const int n = std::snprintf(mark, sizeof mark, "%s%" PRIu64 ";%" PRIu64 ";%" PRIu64 ";%" PRIu64 "%s", kMarkStart,
-                                cpu_ns(), reads_.dbf, reads_.ntx, cursor_ ? cursor_->rows : 0, kMarkEnd);
-    for (int done = 0; done < n;) {
-      const ssize_t w = write(STDOUT_FILENO, mark + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) break;
-      done += static_cast<int>(w);
-    }
+    write_mark(reads_, cursor_ ? cursor_->rows : 0);
   }
   bool is_color() const override { return inner_.is_color(); }
 
@@ -288,18 +311,88 @@ int child_main(const std::string& dir, const char* name, const char* index, bool
   return 0;
 }
 
+// The keys of the terminal, with the mark written each time the module
+// waits for one: the screen has just been presented.
+class MarkedKeys final : public ui::KeySource {
+ public:
+  MarkedKeys(term::TerminalSession& session, const cw::Clock& clock, const ReadCounts& reads)
+      : inner_(session, clock), reads_(reads) {}
+  int next_key(bool wait) override {
+    if (wait) write_mark(reads_, 0);
+    return inner_.next_key(wait);
+  }
+
+ private:
+  term::TerminalKeys inner_;
+  const ReadCounts& reads_;
+};
+
+// The cost-code module as the menu runs it: the browse-and-act driver over
+// ES_COSTH in `dir`.
+int actions_child_main(const std::string& dir) {
+  ReadCounts reads;
+  CountingFileSystem fs(reads);
+  data::DataLocation location(fs, dir);
+  cw::SystemClock clock;
+  data::WorkAreas areas(location, clock);
+
+  term::TerminalSession session;
+  term::TerminalDisplay display(session);
+  MarkedKeys keys(session, clock, reads);
+  term::BellSound sound(session, clock);
+  term::TerminalPacer pacer;
+  ui::Console console(display, keys, sound, pacer);
+
+  const ui::ColorScheme colors = ui::ColorScheme::for_display(console.is_color());
+  ui::EntrySettings entry;
+  entry.clock = &clock;
+  ui::WaitBoxState waitbox;
+  cw::maint::ModuleEnv env{console, clock, areas, colors, entry, waitbox};
+  data::ModuleParams params;
+  data::set_module_params("bs", 2, 1, 22, 78, "", params);
+  cw::maint::CurrentEstimate estimate;
+  ui::Screen& s = console.screen();
+  s.set_color(colors.plain);
+  s.clear();
+  cw::maint::manitem(env, params, estimate);
+  return 0;
+}
+
+// A cost-code table of the program's own layout; codes repeat every
+// 10,000 records (the code has four digits), scattered over the file.
+void create_costh(const std::string& dir, uint32_t records) {
+  std::filesystem::create_directories(dir);
+  data::PosixFileSystem fs;
+  data::DataLocation location(fs, dir);
+  cw::SystemClock clock;
+  data::WorkAreas areas(location, clock);
+  check(areas.create_table("ES_COSTH", data::es_costh_layout()), "create table");
+  data::Table* table = areas.current();
+  for (uint32_t i = 1; i <= records; ++i) {
+    const uint32_t code = static_cast<uint32_t>((static_cast<uint64_t>(i) * 2654435761u) % 10000u);
+    char buf[128];
+    std::snprintf(buf, sizeof buf, " %04u%s%-40.40s%s%9.2f", code, "CA", ("Framing #" + std::to_string(i)).c_str(),
+                  "LF ", static_cast<double>(i % 100000) / 100.0);
+    check(table->append_copy(data::Record(table->layout(), buf)), "append");
+  }
+  check(areas.index_on("Costcode", "Es_costx"), "index on");
+  check(areas.close_all(), "close");
+}
+
 // ---------------------------------------------------------------------------
 // The parent: keys in, frames out.
 
 struct Frame {
   size_t bytes = 0;
   bool clears = false;  // the frame clears the whole terminal
-  uint64_t cpu_ns = 0, dbf = 0, ntx = 0, rows = 0;
+  uint64_t cpu_ns = 0, dbf = 0, ntx = 0, rows = 0, dbf_bytes = 0;
 };
 
 class Child {
  public:
-  Child(const std::string& dir, const char* name, const char* index, bool full_redraw) {
+  // With `actions` the child runs the cost-code module over ES_COSTH in
+  // `dir` (name, index and full_redraw are not used).
+  Child(const std::string& dir, const char* name, const char* index, bool full_redraw, bool actions = false) {
     std::fflush(stdout);
     std::fflush(stderr);
     winsize size{};
@@ -310,7 +403,7 @@ class Child {
     if (pid_ == 0) {
       int rc = 1;
       try {
-        rc = child_main(dir, name, index, full_redraw);
+        rc = actions ? actions_child_main(dir) : child_main(dir, name, index, full_redraw);
       } catch (const std::exception& e) {
         std::fprintf(stderr, "child: %s\n", e.what());
       }
@@ -332,8 +425,8 @@ class Child {
           f.clears = frame.find("\x1b[2J") != std::string::npos;
           const size_t from = start + sizeof kMarkStart - 1;
           const std::string fields = pending_.substr(from, end - from);
-          if (std::sscanf(fields.c_str(), "%" SCNu64 ";%" SCNu64 ";%" SCNu64 ";%" SCNu64, &f.cpu_ns, &f.dbf, &f.ntx,
-                          &f.rows) != 4)
+          if (std::sscanf(fields.c_str(), "%" SCNu64 ";%" SCNu64 ";%" SCNu64 ";%" SCNu64 ";%" SCNu64, &f.cpu_ns,
+                          &f.dbf, &f.ntx, &f.rows, &f.dbf_bytes) != 5)
             die("unreadable frame mark");
           pending_.erase(0, end + sizeof kMarkEnd - 1);
           return f;
@@ -385,7 +478,7 @@ struct KindResult {
   uint64_t bytes = 0;
   size_t max_bytes = 0;
   long clears = 0;
-  uint64_t cpu_ns = 0, dbf = 0, ntx = 0, rows = 0;
+  uint64_t cpu_ns = 0, dbf = 0, ntx = 0, rows = 0, dbf_bytes = 0;
 };
 
 struct Run {
@@ -403,11 +496,12 @@ double children_cpu_s() {
          static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
-Run run(const std::string& dir, const char* name, const char* index, bool full_redraw, const std::vector<Step>& steps) {
+Run run(const std::string& dir, const char* name, const char* index, bool full_redraw, const std::vector<Step>& steps,
+        bool actions = false) {
   Run r;
   const double cpu_before = children_cpu_s();
   const auto t0 = SteadyClock::now();
-  Child child(dir, name, index, full_redraw);
+  Child child(dir, name, index, full_redraw, actions);
   r.first = child.next_frame();
   Frame last = r.first;
   for (const Step& step : steps) {
@@ -424,6 +518,7 @@ Run run(const std::string& dir, const char* name, const char* index, bool full_r
       k.dbf += f.dbf - last.dbf;
       k.ntx += f.ntx - last.ntx;
       k.rows += f.rows - last.rows;
+      k.dbf_bytes += f.dbf_bytes - last.dbf_bytes;
       last = f;
     }
   }
@@ -535,6 +630,54 @@ int main(int argc, char** argv) {
   }
   std::printf("(rows: row texts formatted; dbf/ntx reads: read calls on the table and index files;\n"
               " clears: frames that clear the whole terminal)\n");
+
+  // The actions of the cost-code module, each used once (every key of it
+  // counted), on 100,000 and on 10 records.
+  constexpr uint32_t kActionsBig = 100000, kActionsSmall = 10;
+  const std::string big_dir = dir + "/costh100k", small_dir = dir + "/costh10";
+  create_costh(big_dir, kActionsBig);
+  create_costh(small_dir, kActionsSmall);
+  auto keys_of = [](const std::string& text) {
+    std::vector<std::string> out;
+    for (char c : text) out.emplace_back(1, c);
+    return out;
+  };
+  struct Action {
+    const char* name;
+    std::vector<std::string> keys;
+  };
+  const std::string ctrl_w = "\x17";
+  std::vector<Action> actions = {
+      {"Enter (next record)", {"\r"}},
+      {"A: code, trade, desc, cost, ^W", {}},
+      {"E: new description, ^W", {}},
+      {"R (replicate)", {"r"}},
+      {"D, Y (delete)", {"d", "y"}},
+      {"B 0100-0100, Y (block del.)", {}},
+  };
+  for (const auto& k : keys_of("a0050caNEW CODE\r\r12")) actions[1].keys.push_back(k);
+  actions[1].keys.push_back(ctrl_w);
+  for (const auto& k : keys_of("e\r\rEDITED")) actions[2].keys.push_back(k);
+  actions[2].keys.push_back(ctrl_w);
+  for (const auto& k : keys_of("b01000100y")) actions[5].keys.push_back(k);
+  std::vector<Step> action_steps;
+  for (const Action& a : actions)
+    for (const std::string& k : a.keys) action_steps.push_back({a.name, k, 1});
+  const Run act_small = run(small_dir, "", "", false, action_steps, true);
+  const Run act_big = run(big_dir, "", "", false, action_steps, true);
+  const double reclen = data::es_costh_layout().record_length();
+  std::printf("\nThe cost-code module: one use of each action (all its keys), 10 and 100,000 records\n");
+  std::printf("%-31s %4s | %9s %9s | %11s %11s | %9s %9s | %7s\n", "action", "keys", "bytes 10", "bytes 100k",
+              "records 10", "records 100k", "ntx 10", "ntx 100k", "CPU ms");
+  for (const std::string& kind : act_big.order) {
+    const KindResult& a = act_small.kinds.at(kind);
+    const KindResult& b = act_big.kinds.at(kind);
+    std::printf("%-31s %4ld | %9" PRIu64 " %9" PRIu64 " | %11.1f %11.1f | %9" PRIu64 " %9" PRIu64 " | %7.1f\n",
+                kind.c_str(), b.keys, a.bytes, b.bytes, static_cast<double>(a.dbf_bytes) / reclen,
+                static_cast<double>(b.dbf_bytes) / reclen, a.ntx, b.ntx, static_cast<double>(b.cpu_ns) / 1e6);
+  }
+  std::printf("(bytes: sent to the terminal for all the keys of the action; records: bytes read from the table\n"
+              " file over its record length; ntx: read calls on the index; CPU: the child, 100,000 records)\n");
 
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
