@@ -12,7 +12,7 @@
 #include "data/memory_file_system.h"
 #include "data/module_params.h"
 #include "data/work_areas.h"
-#include "tests/support/snapshot_keys.h"
+#include "tests/support/test_console.h"
 #include "ui/dialogs.h"
 
 namespace cw::maint {
@@ -26,7 +26,7 @@ struct MasterBrowseTest : ::testing::Test {
   data::DataLocation location{faulty, "/data"};
   FixedClock clock;
   data::WorkAreas areas{location, clock};
-  cw::testing::SnapshotConsole tc;
+  cw::testing::TestConsole tc;
   ui::ColorScheme colors = ui::ColorScheme::for_display(true);
   ui::EntrySettings entry;
   ui::WaitBoxState waitbox;
