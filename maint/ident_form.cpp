@@ -200,6 +200,8 @@ bool idmaint(ModuleEnv& env, const FormCall& call) {
     // its two files.
     st = data::create_estimate_files(env.data, m.est_no);
     if (!st.ok()) {
+      // A table made without its index is taken away again.
+      (void)data::delete_estimate_files(env.data.location(), m.est_no);
       report_failure(env, st);
       return false;
     }
