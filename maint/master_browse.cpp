@@ -152,9 +152,10 @@ class MasterBrowse {
     ui::read_field(env_.console, env_.entry, 12, 45, newest, "@!", [&] {
       if (ui::is_blank(newest)) return false;
       std::string name;
-      const data::Status st = data::estimate_file_name(newest, &name);
-      if (st.ok()) return true;
-      ui::err_msg(env_.console, "Not a possible estimate number: " + st.message().substr(0, 40),
+      if (data::estimate_file_name(newest, &name).ok()) return true;
+      ui::err_msg(env_.console,
+                  data::is_program_file_name(trimmed(newest)) ? "The program keeps a file of that name"
+                                                               : "Use only letters, digits, - and _",
                   env_.colors.errcolor, std::string(env_.colors.errcolor));
       return false;
     });

@@ -420,7 +420,15 @@ TEST_F(MasterBrowseTest, DuplicateNumberAndEscAddNothing) {
 }
 
 TEST_F(MasterBrowseTest, NumbersThatWouldNameOtherFilesAreRefusedWithTheReason) {
-  for (const char* number : {"../X", "A/B", "sample", "es_costx", "OWNER"}) {
+  const struct {
+    const char* number;
+    const char* reason;
+  } cases[] = {{"../X", "Use only letters, digits, - and _"},
+               {"A/B", "Use only letters, digits, - and _"},
+               {"sample", "The program keeps a file of that name"},
+               {"es_costx", "The program keeps a file of that name"},
+               {"OWNER", "The program keeps a file of that name"}};
+  for (const auto& [number, reason] : cases) {
     SCOPED_TRACE(number);
     use_module("bi");
     tc.keys.seen.clear();
@@ -431,7 +439,7 @@ TEST_F(MasterBrowseTest, NumbersThatWouldNameOtherFilesAreRefusedWithTheReason) 
     const size_t popup = 1 + length + (length < 8 ? 1 : 0);
     keys({' ', key::kEsc, key::kEsc});
     run();
-    EXPECT_TRUE(shows(seen(popup), "Not a possible estimate number")) << seen(popup).row_text(12);
+    EXPECT_TRUE(shows(seen(popup), reason)) << seen(popup).row_text(20);
     EXPECT_EQ(seen(popup + 1).cursor_row(), 12);  // back in the entry
     EXPECT_EQ(read_back("ES_IDENT", "ES_ESTX", {"EST_NO"}), std::vector<std::string>{});
   }
@@ -465,6 +473,21 @@ TEST_F(MasterBrowseTest, VendorAddWithHistoryAndDeletePreview) {
   EXPECT_EQ(preview.text(16, 8, 8), "03/04/26");
   EXPECT_EQ(preview.text(17, 8, 8), "  /  /  ");
   EXPECT_EQ(read_back("ES_VEND", "ES_VENDX", {"VEND_NO"}).size(), 1u);
+}
+
+// ---- a table that is not what the module keeps ----
+
+TEST_F(MasterBrowseTest, ForeignTableUnderTheModulesNameIsReportedNotRead) {
+  data::TableLayout other;
+  ASSERT_TRUE(data::TableLayout::make({{"TRADE", data::kNumericField, 4, 0}, {"NAME", data::kCharField, 10, 0}}, &other).ok());
+  ASSERT_TRUE(areas.create_table("ES_TRADE", other).ok());
+  ASSERT_TRUE(areas.index_on("NAME", "ES_TRADX").ok());
+  ASSERT_TRUE(areas.close().ok());
+  use_module("bt");
+  keys({' '});
+  run();
+  EXPECT_TRUE(shows(seen(0), "Es_trade.dbf is not the table this module keeps (field TRADE)"));
+  for (int a = 1; a <= 6; ++a) EXPECT_EQ(areas.area(a), nullptr);
 }
 
 // ---- a change that cannot be written ----
