@@ -302,6 +302,7 @@ TEST_F(MasterBrowseTest, BlockDeleteTakesTheCodesBetweenBothEndsOnPaddedText) {
       {"1", "2", {"0050", "0100", "0150", "0199", "0200", "2000"}},  // "1   " takes in 1000, "2   " stops short of 2000
       {"0050", "1", {"1000", "2000"}},                                // "1   " stops short of 1000
       {"2000", "0100", {"0050", "0100", "0150", "0199", "0200", "1000", "2000"}},
+      {"5000", "9999", {"0050", "0100", "0150", "0199", "0200", "1000", "2000"}},  // starts past the last code
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.from) + "-" + c.thru);
