@@ -1,6 +1,7 @@
 // Bytes the terminal backend sends for typical frames, measured through a
 // pseudo-terminal: a first full draw, a change of one row, of one cell, of
-// every cell, a browse scrolling by one row, and the restore at exit. Not a
+// every cell, a browse scrolling by one row, a wait box shown before work
+// that reads no key and taken away after it, and the restore at exit. Not a
 // test: it prints a table.
 //
 // The drawing side runs in a child process on the pty; the parent types a
@@ -17,13 +18,20 @@
 #include <string>
 
 #include "base/clock.h"
+#include <thread>
+
 #include "ui/console.h"
+#include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/term/terminal_console.h"
 
 namespace {
 
 using cw::ui::Screen;
+
+// How long the work under the wait box takes: long enough for the parent to
+// count the box's bytes on their own before the box is taken away.
+constexpr int kWorkMs = 600;
 
 // A screen of text in several colours; each `seed` gives other random
 // letters, so that no scroll or character shift can shortcut the redraw.
@@ -51,6 +59,7 @@ int child_main() {
   Screen& s = console.screen();
   s.set_cursor_visible(false);
   fill(s, 0);
+  cw::ui::WaitBoxState wait_box;
   int seed = 0, first = 0;
   for (;;) {
     const int k = console.wait_key();
@@ -60,6 +69,11 @@ int child_main() {
       case 'f': fill(s, ++seed); break;
       case 'b': browse_rows(s, first = 0); break;
       case 's': browse_rows(s, ++first); break;
+      case 'w':  // work that reads no key, announced by the wait box
+        cw::ui::waiton(console, wait_box, "Indexing..");
+        std::this_thread::sleep_for(std::chrono::milliseconds(kWorkMs));
+        cw::ui::waitoff(console, wait_box);
+        break;
       case cw::ui::key::kEsc: return 0;
       default: break;
     }
@@ -107,6 +121,7 @@ int main() {
   struct Step {
     const char* what;
     const char* key;
+    int wait_ms = 0;  // before counting
   };
   const Step steps[] = {
       {"first frame (full draw)", nullptr},
@@ -116,11 +131,14 @@ int main() {
       {"browse window drawn", "b"},
       {"browse scrolled by one row", "s"},
       {"nothing changed (a key that draws nothing)", "x"},
+      {"wait box shown (before the work)", "w"},
+      {"wait box taken away (after the work)", nullptr, kWorkMs},
       {"exit and restore", "\x1b"},
   };
   std::printf("%-44s %8s\n", "frame", "bytes");
   for (const Step& step : steps) {
     if (step.key) type(pty, step.key);
+    if (step.wait_ms) std::this_thread::sleep_for(std::chrono::milliseconds(step.wait_ms));
     std::printf("%-44s %8zu\n", step.what, drain(pty));
   }
   int status = 0;

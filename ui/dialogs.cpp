@@ -35,6 +35,10 @@ bool waiton(Console& console, WaitBoxState& state, std::string_view message) {
   console.tone(800, 1);
   console.tone(1600, 1);
   screen.set_color(previous);
+  // The box announces work that reads no key, and the screen is otherwise
+  // presented only when a key is awaited: show it now, or the user would
+  // never see it.
+  console.present();
   return true;
 }
 

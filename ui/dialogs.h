@@ -25,8 +25,8 @@ struct WaitBoxState {
 inline constexpr std::string_view kWaitDefaultMessage = "Now printing... please wait";
 
 // Shows a double-line box with shadow on rows 11-13, the message blinking
-// inside, and sounds 800 Hz then 1600 Hz. The box stays until waitoff.
-// Returns true.
+// inside, and sounds 800 Hz then 1600 Hz. The box is presented at once (the
+// work it announces waits for no key) and stays until waitoff. Returns true.
 bool waiton(Console& console, WaitBoxState& state, std::string_view message = kWaitDefaultMessage);
 // Takes the box of the latest waiton away (sounding 1600 Hz then 800 Hz);
 // before any waiton it does nothing. Returns true.

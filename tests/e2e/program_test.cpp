@@ -13,6 +13,11 @@
 #include <sstream>
 #include <string>
 
+#include "base/clock.h"
+#include "data/data_location.h"
+#include "data/file_system.h"
+#include "data/layouts.h"
+#include "data/work_areas.h"
 #include "pty_harness.h"
 
 namespace cw::e2e {
@@ -75,6 +80,16 @@ class ProgramTest : public ::testing::Test {
     ASSERT_TRUE(app().wait_for_text("Don't print costcode"));
     app().send(Key::kEnter);
     wait_for_menu_bar();
+  }
+
+  // Sends `key` and waits until the program has written `text` to the
+  // terminal: the raw bytes, since a frame replaced by the next one within
+  // milliseconds may never stand on the emulated screen long enough to be
+  // read there.
+  bool sends_after(std::string_view key, std::string_view text) {
+    const size_t from = app().raw_output().size();
+    app().send(key);
+    return app().wait_until([&] { return app().raw_output().find(text, from) != std::string::npos; });
   }
 
   // Every record of a table as Debian's dbfread reads it: one line per
@@ -242,6 +257,50 @@ TEST_F(ProgramTest, BasicsAddEditDeleteThenEveryStoredFieldReadsBack) {
   // The estimate's own table and index, empty.
   EXPECT_EQ(dbfread_dump("00123.dbf"), "deleted 0\n");
   EXPECT_TRUE(std::filesystem::exists(dir_ + "/00123.ntx"));
+}
+
+// Reindexing reads no key while it works; its wait box reaches the
+// terminal all the same, and the menu bar comes back after it.
+TEST_F(ProgramTest, ReindexUtilitiesShowTheirWaitBox) {
+  start_with_setup();
+  app().send(Key::kEnd);
+  app().send(Key::kLeft);  // Utilities
+  app().send(Key::kEnter);
+  ASSERT_TRUE(app().wait_for_row_text(3, "b. Reindex basic files")) << app().screen_text();
+  app().send(Key::kDown);
+  ASSERT_TRUE(app().wait_for_row_text(24, "Reindex to organize database files")) << app().screen_text();
+  EXPECT_TRUE(sends_after(key_bytes(Key::kEnter), "Indexing..")) << app().screen_text();
+  ASSERT_TRUE(app().wait_for_row_text(24, "Program setup and utilities")) << app().screen_text();
+  quit_and_expect_restored();
+
+  // An estimate for the estimate reindex, written while the program is not
+  // running.
+  {
+    data::PosixFileSystem fs;
+    data::DataLocation location(fs, dir_);
+    SystemClock clock;
+    data::WorkAreas areas(location, clock);
+    ASSERT_TRUE(areas.use("ES_IDENT", "ES_ESTX").ok());
+    ASSERT_TRUE(areas.current()->append_blank().ok());
+    ASSERT_TRUE(areas.current()->replace("EST_NO", "00123").ok());
+    ASSERT_TRUE(data::create_estimate_files(areas, "00123   ").ok());
+    ASSERT_TRUE(areas.close_all().ok());
+  }
+  start();
+  pass_title_and_date();
+  wait_for_menu_bar();
+  app().send(Key::kEnd);
+  app().send(Key::kLeft);
+  app().send(Key::kEnter);
+  ASSERT_TRUE(app().wait_for_row_text(4, "c. Reindex estimate files")) << app().screen_text();
+  app().send(Key::kDown);
+  app().send(Key::kDown);
+  ASSERT_TRUE(app().wait_for_row_text(24, "Reindex to organize estimate files")) << app().screen_text();
+  app().send(Key::kEnter);
+  ASSERT_TRUE(app().wait_for_text("00123")) << app().screen_text();  // the estimate list
+  EXPECT_TRUE(sends_after(key_bytes(Key::kEnter), "Indexing..")) << app().screen_text();
+  ASSERT_TRUE(app().wait_for_row_text(24, "Program setup and utilities")) << app().screen_text();
+  quit_and_expect_restored();
 }
 
 TEST_F(ProgramTest, SigtermRestoresTheTerminal) {

@@ -77,6 +77,19 @@ TEST_F(WaitBox, IndexingBoxTextAndTones) {
   expect_screen_and_colour_restored();
 }
 
+// The work a wait box announces reads no key, so nothing else would bring
+// the terminal up to date: the box is presented before waiton returns.
+TEST(WaitBoxShown, PresentedBeforeTheWorkStarts) {
+  testing::TestConsole t{{.keep_presented_frames = true}};
+  WaitBoxState state;
+  waiton(t.console, state, "Deleting ..");
+  ASSERT_EQ(t.display.shown.size(), 1u);
+  EXPECT_TRUE(testing::shows_rows(t.display.shown[0], 11, 31,
+                                  {"╔═══════════════╗", "║  Deleting ..  ║", "╚═══════════════╝"}));
+  waitoff(t.console, state);
+  EXPECT_EQ(t.display.shown.size(), 1u);  // taken away with the next frame, not one of its own
+}
+
 TEST_F(WaitBox, DefaultTextEndsInAHalfColumn) {
   waiton(t.console, state);
   EXPECT_DOUBLE_EQ(state.left, 23.5);
