@@ -12,6 +12,7 @@
 #include "data/mem_file.h"
 #include "data/memory_file_system.h"
 #include "data/work_areas.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/test_console.h"
 #include "ui/keys.h"
 
@@ -19,6 +20,10 @@ namespace cw::app {
 namespace {
 
 namespace key = ui::key;
+using cw::testing::find_last_seen;
+using cw::testing::find_seen;
+using cw::testing::row_contains;
+using cw::testing::shows_rows;
 
 std::string shade(int n) { return std::string(static_cast<size_t>(n), static_cast<char>(177)); }
 
@@ -89,14 +94,16 @@ TEST_F(AppTest, FirstStartShowsTitleAsksDateRunsSetupAndReachesTheMenuBar) {
   EXPECT_EQ(seen(0).row_text(24), shade(25) + " Press any key to continue.. " + shade(26));
   EXPECT_EQ(seen(0).row_text(23), shade(80));
   // The date dialog over the title screen, the field in the enhanced colour.
-  EXPECT_EQ(seen(1).text(12, 25, 30), "Enter Today's Date:   12/22/26");
-  EXPECT_EQ(seen(1).at(12, 47).attr, 0x4F);
-  EXPECT_EQ(seen(1).at(12, 25).attr, 0x70);
-  EXPECT_EQ(seen(1).text(2, 22, 3), ">>>");  // the title stays visible around it
-  EXPECT_EQ(seen(1).row_text(24), seen(0).row_text(24));
+  const ui::Screen& date = find_seen(tc.keys, row_contains(12, "Enter Today's Date:"));
+  EXPECT_EQ(date.text(12, 25, 30), "Enter Today's Date:   12/22/26");
+  EXPECT_EQ(date.at(12, 47).attr, 0x4F);
+  EXPECT_EQ(date.at(12, 25).attr, 0x70);
+  EXPECT_EQ(date.text(2, 22, 3), ">>>");  // the title stays visible around it
+  EXPECT_EQ(date.row_text(24), seen(0).row_text(24));
   // Setup, then the menu bar.
-  EXPECT_EQ(seen(2).row_text(0), shade(30) + " CLAIMWRIGHT setup " + shade(31));
-  const ui::Screen& menu = seen(taken() - 2);
+  EXPECT_EQ(find_seen(tc.keys, row_contains(0, "setup")).row_text(0),
+            shade(30) + " CLAIMWRIGHT setup " + shade(31));
+  const ui::Screen& menu = find_last_seen(tc.keys, row_contains(24, "Enter master data"));
   EXPECT_EQ(menu.row_text(0).substr(0, 56), shade(1) + " Basics    Development    Reports    Utilities    Quit ");
   EXPECT_EQ(menu.at(0, 1).attr, 0x4F);   // highlighted pad
   EXPECT_EQ(menu.at(0, 11).attr, 0x70);
@@ -104,6 +111,14 @@ TEST_F(AppTest, FirstStartShowsTitleAsksDateRunsSetupAndReachesTheMenuBar) {
             shade(6) + " Enter master data that is accessed and used by all estimate files " + shade(7));
   EXPECT_EQ(menu.text(16, 0, 11), "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF");
   EXPECT_EQ(menu.text(21, 0, 11), "\xB3 CLAIMWRT\xB3");
+  EXPECT_TRUE(shows_rows(menu, 16, 0,
+                         {"┌─────────┐",
+                          "│▄▀▀▀ █  █│",
+                          "│█    █  █│",
+                          "│█    █▄▄█│",
+                          "│▀▄▄▄ ▀██▀│",
+                          "│ CLAIMWRT│",
+                          "└─────────┘"}));
   EXPECT_EQ(menu.at(18, 0).attr, 0x0C);  // bright red on black
   EXPECT_EQ(menu.text(12, 0, 80), std::string(80, ' '));
   EXPECT_EQ(menu.at(12, 40).attr, 0x0F);
@@ -158,7 +173,7 @@ TEST_F(AppTest, DriveBNotReadyAsksToRetryAndGoesOnOnceTheFolderExists) {
     if (k == 3) fs.make_directory("/data/B");
   };
   appmain(p);
-  const ui::Screen& asked = seen(2);
+  const ui::Screen& asked = find_seen(tc.keys, row_contains(0, "Retry? (Y/N)"));
   EXPECT_EQ(asked.text(0, 0, 10), "open error");
   EXPECT_EQ(asked.text(0, 65, 12), "Retry? (Y/N)");
   EXPECT_EQ(asked.row_text(0).substr(0, 65).find("OWNER.MEM"), std::string::npos);
@@ -199,30 +214,34 @@ TEST_F(AppTest, DropDownMenusOpenWithTheirFramesAndEscRestoresTheScreen) {
         key::kDown, key::kEsc, key::kRight, key::kEnter, key::kEsc, key::kEsc});
   quit_keys();
   appmain(p);
-  // seen(3): Basics open.
-  const ui::Screen& basics = seen(3);
-  EXPECT_EQ(basics.text(1, 1, 30), "\xD6" + std::string(28, '\xC4') + "\xB7");
-  EXPECT_EQ(basics.text(2, 1, 30), "\xBA a. Estimate identification \xBA");
+  // Basics open.
+  const ui::Screen& basics = find_seen(tc.keys, row_contains(2, "a. Estimate identification"));
+  EXPECT_TRUE(shows_rows(basics, 1, 1,
+                         {"╓────────────────────────────╖",
+                          "║ a. Estimate identification ║",
+                          "║ b. Trade identification    ║",
+                          "║ c. Standard costcodes      ║",
+                          "╙────────────────────────────╜"}));
   EXPECT_EQ(basics.at(2, 2).attr, 0x4F);
   EXPECT_EQ(basics.at(3, 2).attr, 0x70);
-  EXPECT_EQ(basics.text(5, 1, 30), "\xD3" + std::string(28, '\xC4') + "\xBD");
   EXPECT_EQ(basics.row_text(24),
             shade(6) + "   Assign estimate number and enter or modify identification data  " + shade(7));
   // After Esc the main screen is back, the bar still on Basics.
   EXPECT_EQ(seen(4).text(2, 1, 30), std::string(30, ' '));
   EXPECT_EQ(seen(4).at(0, 1).attr, 0x4F);
   // Reports: the separator row is not a prompt; two Downs reach prompt c.
-  const ui::Screen& reports = seen(11);
+  const ui::Screen& reports = find_seen(tc.keys, row_contains(24, "Print estimate identifications listing"));
   EXPECT_EQ(reports.text(4, 26, 30), "\xBA" + std::string(28, '\xC4') + "\xBA");
   EXPECT_EQ(reports.at(5, 27).attr, 0x4F);
   EXPECT_EQ(reports.text(5, 27, 28), " c. Estimate identification ");
   // Utilities.
-  EXPECT_EQ(seen(14).text(4, 38, 27), " c. Reindex estimate files ");
-  EXPECT_EQ(seen(14).text(1, 37, 1), "\xD6");
-  EXPECT_EQ(seen(14).text(5, 65, 1), "\xBD");
+  const ui::Screen& utilities = find_seen(tc.keys, row_contains(4, "c. Reindex estimate files"));
+  EXPECT_EQ(utilities.text(4, 38, 27), " c. Reindex estimate files ");
+  EXPECT_EQ(utilities.text(1, 37, 1), "\xD6");
+  EXPECT_EQ(utilities.text(5, 65, 1), "\xBD");
   // Esc in a drop-down leaves 0 in its variable; Esc on the bar does nothing.
   EXPECT_EQ(p.state.menu.reports, 0);
-  EXPECT_EQ(seen(16).at(0, 37).attr, 0x4F);
+  EXPECT_EQ(find_last_seen(tc.keys, row_contains(24, "Program setup and utilities")).at(0, 37).attr, 0x4F);
 }
 
 TEST_F(AppTest, EscOnTheMenuBarKeepsThePadThatWasHighlighted) {
@@ -245,10 +264,10 @@ TEST_F(AppTest, EstimateEntriesOnAnEmptyRegisterSayNoRecordsFound) {
   keys({key::kRight, key::kEnter, key::kEnter, key::kEnter, 'k'});  // Development, Build estimate, picker
   quit_keys();
   appmain(p);
-  const ui::Screen& picker = seen(5);
+  const ui::Screen& picker = find_seen(tc.keys, row_contains(0, "Build estimate"));
   EXPECT_EQ(picker.row_text(0), shade(32) + " Build estimate " + shade(32));
   EXPECT_EQ(picker.text(3, 11, 18), "EST NO DESCRIPTION");
-  const ui::Screen& error = seen(6);
+  const ui::Screen& error = find_seen(tc.keys, row_contains(20, "No records found!"));
   EXPECT_EQ(error.text(20, 31, 17), "No records found!");
   EXPECT_EQ(error.text(19, 36, 9), "\xB9 ERROR \xCC");
   EXPECT_EQ(p.params.comefrom, "");  // no module ran
@@ -321,7 +340,8 @@ TEST_F(EstIndexTest, RebuildsThePickedEstimatesIndex) {
   keys({key::kEnter, key::kEnter});  // choose it; then pick 00123
   quit_keys();
   appmain(p);
-  EXPECT_EQ(seen(7).row_text(0), shade(28) + " Reindex estimate file " + shade(29));
+  EXPECT_EQ(find_seen(tc.keys, row_contains(0, "Reindex estimate file")).row_text(0),
+            shade(28) + " Reindex estimate file " + shade(29));
   ASSERT_TRUE(areas.use("00123", "00123").ok());
   ASSERT_TRUE(areas.current()->index()->check_integrity().ok());
   EXPECT_EQ(areas.current()->text("PHASE"), "1 ");  // "1 " sorts before "10"

@@ -9,6 +9,7 @@
 #include "data/memory_file_system.h"
 #include "data/work_areas.h"
 #include "maint/picker.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/test_console.h"
 #include "ui/entry.h"
 
@@ -145,7 +146,7 @@ TEST_F(PickerTest, HotKeyPickerAssignsTheCodeToTheFieldBeingEdited) {
   keys({ui::key::kF9, ui::key::kDown, ui::key::kEnter, ui::key::kF9, ui::key::kEsc, ui::key::kEnter});
   ui::read_field(console, settings, 8, 13, mcost, "@!");
   EXPECT_EQ(mcost, "0200");
-  const ui::Screen& s = seen(1);
+  const ui::Screen& s = cw::testing::find_seen(tc.keys, cw::testing::row_contains(6, "COSTCODE   DESCRIPTION"));
   EXPECT_EQ(s.text(6, 15, 22), "COSTCODE   DESCRIPTION");
   EXPECT_EQ(s.text(8, 15, 13), "0100     WORK");
   EXPECT_EQ(areas.selected(), 1);
