@@ -129,6 +129,12 @@ int count_attr(const ui::Screen& screen, uint8_t attr) {
   return n;
 }
 
+std::string row_with(const ui::Screen& before, int row, int col, const std::string& piece) {
+  std::string r = before.row_text(row);
+  r.replace(static_cast<size_t>(col), piece.size(), piece);
+  return r;
+}
+
 bool same_cells(const ui::Screen& a, const ui::Screen& b) {
   for (int r = 0; r < ui::kRows; ++r)
     for (int c = 0; c < ui::kCols; ++c)

@@ -62,6 +62,9 @@ void fill_background(ui::Screen& screen);
 bool attrs_are(const ui::Screen& screen, int row, int col_from, int col_to, uint8_t attr);
 // How many cells of the screen have the attribute.
 int count_attr(const ui::Screen& screen, uint8_t attr);
+// Row `row` of `before` (bytes) with `piece` written over it from `col`:
+// what the row should show when only `piece` was drawn on it.
+std::string row_with(const ui::Screen& before, int row, int col, const std::string& piece);
 // Every cell (character and attribute) the same.
 bool same_cells(const ui::Screen& a, const ui::Screen& b);
 

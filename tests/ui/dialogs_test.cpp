@@ -13,19 +13,7 @@
 namespace cw::ui {
 namespace {
 
-using testing::attrs_are;
-using testing::count_attr;
-using testing::cp437;
-using testing::fill_background;
-using testing::repeat;
-using testing::same_cells;
-using testing::TestConsole;
-
-std::string row_with(const Screen& before, int row, int col, const std::string& piece) {
-  std::string r = before.row_text(row);
-  r.replace(static_cast<size_t>(col), piece.size(), piece);
-  return r;
-}
+using namespace cw::testing;  // the test console and the screen checks
 
 // A console whose screen shows a background and a known colour, so that
 // what a pop-up covers, restores and sets back can be checked.
