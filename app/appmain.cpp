@@ -25,11 +25,11 @@ void set_module_params(Program& p, const char* code, int t, int l, int b, int r)
 // The estimate picker in front of Build estimate and the two estimate
 // reports. False when the user left it with Esc, or when there is no
 // estimate to pick (then the user is told so).
-bool pick_estimate(Program& p) {
-  maint::eststart(p.console, p.data, p.colors, &p.estimate.number, &p.estimate.description);
+bool estimate_picked(Program& p) {
+  maint::pick_estimate(p.console, p.data, p.colors, &p.estimate.number, &p.estimate.description);
   if (p.console.last_key() == ui::key::kEsc) return false;
   if (ui::is_blank(p.estimate.number)) {
-    ui::err_msg(p.console, "No records found!", p.colors.errcolor, std::string(p.colors.errcolor));
+    ui::show_error(p.console, "No records found!", p.colors.errcolor, std::string(p.colors.errcolor));
     return false;
   }
   return true;
@@ -46,33 +46,33 @@ void basics(Program& p, int choice) {
       {"bs", "Standard costcodes", 2, 1, 22, 78},
   };
   const auto& e = entries[choice - 1];
-  ui::clearmid(p.screen(), p.colors);
-  ui::topmessage(p.screen(), p.colors, e.title);
+  ui::clear_work_area(p.screen(), p.colors);
+  ui::show_top_message(p.screen(), p.colors, e.title);
   set_module_params(p, e.code, e.t, e.l, e.b, e.r);
   run_master_browse(p);
 }
 
 void development(Program& p, int choice) {
   if (choice == 1) {
-    ui::clearmid(p.screen(), p.colors);
-    ui::topmessage(p.screen(), p.colors, "Build estimate");
-    if (!pick_estimate(p)) return;
-    ui::clearmid(p.screen(), p.colors);
+    ui::clear_work_area(p.screen(), p.colors);
+    ui::show_top_message(p.screen(), p.colors, "Build estimate");
+    if (!estimate_picked(p)) return;
+    ui::clear_work_area(p.screen(), p.colors);
     set_module_params(p, "de", 2, 0, 22, 79);
     run_line_browser(p);
   } else {
     p.params.comefrom = "dp";
-    ui::clearmid(p.screen(), p.colors);
+    ui::clear_work_area(p.screen(), p.colors);
     run_append_file(p);
   }
 }
 
 void reports(Program& p, int choice) {
   if (choice <= 2) {
-    ui::clearmid(p.screen(), p.colors);
-    ui::topmessage(p.screen(), p.colors, choice == 1 ? "Report estimate summary" : "Report estimate detail");
-    if (!pick_estimate(p)) return;
-    ui::clearmid(p.screen(), p.colors);
+    ui::clear_work_area(p.screen(), p.colors);
+    ui::show_top_message(p.screen(), p.colors, choice == 1 ? "Report estimate summary" : "Report estimate detail");
+    if (!estimate_picked(p)) return;
+    ui::clear_work_area(p.screen(), p.colors);
     p.params.comefrom = choice == 1 ? "sp" : "tp";
     if (choice == 1)
       run_summary_report(p);
@@ -88,8 +88,8 @@ void reports(Program& p, int choice) {
 void utilities(Program& p, int choice) {
   switch (choice) {
     case 1: setup(p); break;
-    case 2: indexing(p); break;
-    case 3: estindex(p); break;
+    case 2: reindex_master_files(p); break;
+    case 3: reindex_estimate_file(p); break;
   }
 }
 
@@ -108,9 +108,9 @@ void open_drop_down(Program& p, int pad) {
   p.state.main_screen = s.save_all();
   s.set_color(p.colors.menucolor);
   s.clear_rect(d.top, d.left, d.bottom, d.right);
-  ui::dropbox(p.console, d.top, d.left, d.bottom, d.right, 4, 0);
+  ui::unrolling_box(p.console, d.top, d.left, d.bottom, d.right, {.type = 4});
   if (d.separator) s.write(kSeparatorRow, kSeparatorCol, std::string(kSeparatorLen, static_cast<char>(196)));
-  const int choice = ui::menu_to(p.console, d.prompts, drop_down_choice(p.state.menu, pad));
+  const int choice = ui::light_bar_menu(p.console, d.prompts, drop_down_choice(p.state.menu, pad));
   if (choice == 0) {
     s.restore(p.state.main_screen);
     return;
@@ -127,7 +127,7 @@ void date_dialog(Program& p) {
   ui::Screen& s = p.screen();
   p.report.today = p.clock.today();
   s.set_color(p.colors.menucolor);
-  ui::exbox(p.console, 11, 21, 13, 58, 4, 1, std::string(""), true);
+  ui::exploding_box(p.console, 11, 21, 13, 58, {.type = 4, .delay = 1, .shadow = true});
   s.write(12, 25, "Enter Today's Date:");
   s.set_cursor_visible(true);
   ui::read_field(p.console, p.entry, 12, 47, p.report.today);
@@ -149,8 +149,8 @@ void startup(Program& p) {
   s.write(0, 0, std::string(1920, kShade));
 
   s.set_color(p.colors.wincolor);
-  titshare(p.console);
-  ui::botmessage(s, p.colors, "Press any key to continue..");
+  show_title_screen(p.console);
+  ui::show_bottom_message(s, p.colors, "Press any key to continue..");
   p.console.wait_key();
 
   date_dialog(p);
@@ -175,13 +175,13 @@ bool menu_pass(Program& p) {
   draw_logo(s, p.colors);
   s.set_color(p.colors.menucolor);
   s.clear_rect(0, 0, 0, 79);
-  ui::botclear(s, p.colors);
+  ui::clear_bottom_message(s, p.colors);
   s.write(0, 0, std::string(1, kShade));
 
   // Esc on the bar changes nothing: the bar comes back on the pad that was
   // highlighted when Esc was pressed.
   int highlighted = 1;
-  const int pad = ui::menu_to(p.console, menu_bar(), p.state.menu.bar, &highlighted);
+  const int pad = ui::light_bar_menu(p.console, menu_bar(), p.state.menu.bar, &highlighted);
   if (pad == 0) p.state.menu.bar = highlighted;
   if (pad == 5) {
     p.state.onward = false;

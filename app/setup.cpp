@@ -78,43 +78,42 @@ void setup(Program& p) {
   ui::Screen& s = p.screen();
   data::Settings& st = p.settings;
 
-  ui::topmessage(s, p.colors, "CLAIMWRIGHT setup");
-  ui::clearmid(s, p.colors);
-  ui::botclear(s, p.colors);
+  ui::show_top_message(s, p.colors, "CLAIMWRIGHT setup");
+  ui::clear_work_area(s, p.colors);
+  ui::clear_bottom_message(s, p.colors);
 
   p.entry.delimiters = true;
   set_data_drive(p, "");
   s.set_color(p.colors.menucolor);
 
-  ui::exbox(p.console, 4, 0, 19, 79, 4, 0, std::string(1, static_cast<char>(177)), false, "Program setup");
-  ui::exbox(p.console, 6, 3, 16, 76, 4, 0, std::string(""), true);
+  ui::exploding_box(p.console, 4, 0, 19, 79,
+                    {.type = 4, .fill = std::string(1, static_cast<char>(177)), .title = "Program setup"});
+  ui::exploding_box(p.console, 6, 3, 16, 76, {.type = 4, .shadow = true});
 
   s.write(8, 9, "Disk drive used:");
   st = data::Settings{};  // the dialog always starts from empty names
 
-  ui::botmessage(s, p.colors, "Select option or type command letter");
+  ui::show_bottom_message(s, p.colors, "Select option or type command letter");
   std::optional<int> mhard;
-  const int hard = ui::menu_to(p.console,
-                               {{8, 26, "Hard Disk  or One Floppy", ""}, {8, 52, "Double Floppy           ", ""}},
-                               mhard);
+  const int hard = ui::light_bar_menu(
+      p.console, {{8, 26, "Hard Disk  or One Floppy", ""}, {8, 52, "Double Floppy           ", ""}}, mhard);
 
   s.write(10, 12, "Name of Company (or User):");
   s.write(12, 17, "Report Header Line 2:");
-  ui::botmessage(s, p.colors, "Enter Name of Company (or User)");
+  ui::show_bottom_message(s, p.colors, "Enter Name of Company (or User)");
   st.x_hard = hard == 1;
 
   s.set_cursor_visible(true);
   ui::read_field(p.console, p.entry, 10, 42, st.x_comp);
-  ui::botmessage(s, p.colors, "Enter second header line to appear in reports");
+  ui::show_bottom_message(s, p.colors, "Enter second header line to appear in reports");
   ui::read_field(p.console, p.entry, 12, 42, st.x_line);
   s.set_cursor_visible(false);
 
   s.write(14, 9, "  Costcode mode:");
-  ui::botmessage(s, p.colors, "Select option for no print or print costcode in estimate detail report");
+  ui::show_bottom_message(s, p.colors, "Select option for no print or print costcode in estimate detail report");
   std::optional<int> mcode;
-  const int code = ui::menu_to(p.console,
-                               {{14, 26, "Don't print costcode", ""}, {14, 49, "Print costcode      ", ""}},
-                               mcode);
+  const int code = ui::light_bar_menu(
+      p.console, {{14, 26, "Don't print costcode", ""}, {14, 49, "Print costcode      ", ""}}, mcode);
   st.x_code = code != 1;
 
   if (!st.x_hard) set_data_drive(p, "B");
@@ -124,29 +123,29 @@ void setup(Program& p) {
   p.entry.delimiters = false;
 }
 
-void indexing(Program& p) {
-  ui::waiton(p.console, p.waitbox, "Indexing..");
+void reindex_master_files(Program& p) {
+  ui::show_wait_box(p.console, p.waitbox, "Indexing..");
   rebuild(p, "Es_ident", "Est_no", "Es_estx");
   rebuild(p, "Es_costh", "Costcode", "Es_costx");
   rebuild(p, "Es_vend", "vend_no", "Es_vendx");
   rebuild(p, "Es_trade", "Trade", "Es_tradx");
-  ui::waitoff(p.console, p.waitbox);
+  ui::hide_wait_box(p.console, p.waitbox);
 }
 
-void estindex(Program& p) {
+void reindex_estimate_file(Program& p) {
   ui::Screen& s = p.screen();
-  ui::topmessage(s, p.colors, "Reindex estimate file");
-  maint::eststart(p.console, p.data, p.colors, &p.estimate.number, &p.estimate.description);
+  ui::show_top_message(s, p.colors, "Reindex estimate file");
+  maint::pick_estimate(p.console, p.data, p.colors, &p.estimate.number, &p.estimate.description);
   if (p.console.last_key() == ui::key::kEsc) return;
   if (ui::is_blank(p.estimate.number)) {
-    ui::err_msg(p.console, "No records found!", p.colors.errcolor, std::string(p.colors.errcolor));
+    ui::show_error(p.console, "No records found!", p.colors.errcolor, std::string(p.colors.errcolor));
     return;
   }
   check(p.data.use(p.estimate.number), "ESTINDEX");
-  ui::waiton(p.console, p.waitbox, "Indexing..");
+  ui::show_wait_box(p.console, p.waitbox, "Indexing..");
   check(p.data.current()->build_index(data::kEstimateKey, p.estimate.number), "ESTINDEX");
   check(p.data.close_all(), "ESTINDEX");
-  ui::waitoff(p.console, p.waitbox);
+  ui::hide_wait_box(p.console, p.waitbox);
 }
 
 }  // namespace cw::app

@@ -11,10 +11,10 @@ namespace cw::app {
 // header lines and whether the detail report prints cost codes; writes
 // OWNER.MEM and sets the data location. It cannot be cancelled.
 void setup(Program& p);
-// Rebuilds the indexes of the four master tables.
-void indexing(Program& p);
-// Lets the user pick an estimate and rebuilds its index.
-void estindex(Program& p);
+// INDEXING. Rebuilds the indexes of the four master tables.
+void reindex_master_files(Program& p);
+// ESTINDEX. Lets the user pick an estimate and rebuilds its index.
+void reindex_estimate_file(Program& p);
 
 // The settings file as start-up uses it: looked for in the current
 // directory, before any data location is set.

@@ -5,9 +5,9 @@
 
 namespace cw::app {
 
-// Draws the title screen in the current colour, exploding out of its centre,
+// TITSHARE. Draws the title screen in the current colour, exploding out of its centre,
 // and returns without waiting.
-void titshare(ui::Console& console);
+void show_title_screen(ui::Console& console);
 
 // The logo box at rows 16-22, columns 0-10: a single-line frame around the
 // block letters C and W and the program's short name.

@@ -70,9 +70,9 @@ int child_main() {
       case 'b': browse_rows(s, first = 0); break;
       case 's': browse_rows(s, ++first); break;
       case 'w':  // work that reads no key, announced by the wait box
-        cw::ui::waiton(console, wait_box, "Indexing..");
+        cw::ui::show_wait_box(console, wait_box, "Indexing..");
         std::this_thread::sleep_for(std::chrono::milliseconds(kWorkMs));
-        cw::ui::waitoff(console, wait_box);
+        cw::ui::hide_wait_box(console, wait_box);
         break;
       case cw::ui::key::kEsc: return 0;
       default: break;

@@ -86,7 +86,7 @@ std::string shown_number(std::string_view est_no) {
 
 void idheads(ModuleEnv& env) {
   ui::Screen& s = env.screen();
-  ui::exbox(env.console, 2, 3, 22, 76, 4, 0, std::string(""), true);
+  ui::exploding_box(env.console, 2, 3, 22, 76, {.type = 4, .shadow = true});
   const std::string line(72, static_cast<char>(196));
   for (int row : {4, 7, 12, 15, 18}) s.write(row, 4, line);
   s.write(3, 11, "ESTIMATE NUMBER: ");

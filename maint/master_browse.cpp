@@ -65,9 +65,10 @@ class MasterBrowse {
   void run() {
     ui::Screen& s = env_.screen();
     const std::string before = s.color();
-    ui::listmenu(params_.menuno, s, env_.colors);
+    ui::legend_by_number(params_.menuno, s, env_.colors);
     s.set_color(browse_colors());
-    ui::exbox(env_.console, params_.T, params_.L, params_.B, params_.R, 2, 1, std::string(""), true);
+    ui::exploding_box(env_.console, params_.T, params_.L, params_.B, params_.R,
+                      {.type = 2, .delay = 1, .shadow = true});
     const auto& row = params_.browse_row;
     TableCursor cursor(table(), [&row](const data::Table& t) { return row(t.record()); }, "MANITEM");
     ui::Browser browser(env_.console, cursor,
@@ -142,9 +143,9 @@ class MasterBrowse {
     std::string newest(8, ' ');
     const ui::SavedRegion under = s.save(11, 1, 24, 79);
     const std::string previous = s.set_color(env_.colors.menucolor);
-    ui::botmessage(s, env_.colors, "Alphanumeric field, max 8 digits long");
-    ui::newcurs(s, 6, 7);
-    ui::exbox(env_.console, 11, 24, 13, 55, 4, 0, std::string(""), true);
+    ui::show_bottom_message(s, env_.colors, "Alphanumeric field, max 8 digits long");
+    ui::set_cursor_lines(s, 6, 7);
+    ui::exploding_box(env_.console, 11, 24, 13, 55, {.type = 4, .shadow = true});
     s.write(12, 28, "Estimate Number:");
     // The number is also the name of the estimate's two files: one that
     // would name a file elsewhere, or one of the program's own, is refused
@@ -153,18 +154,18 @@ class MasterBrowse {
       if (ui::is_blank(newest)) return false;
       std::string name;
       if (data::estimate_file_name(newest, &name).ok()) return true;
-      ui::err_msg(env_.console,
+      ui::show_error(env_.console,
                   data::is_program_file_name(trimmed(newest)) ? "The program keeps a file of that name"
                                                                : "Use only letters, digits, - and _",
                   env_.colors.errcolor, std::string(env_.colors.errcolor));
       return false;
     });
     const bool left_with_esc = env_.console.last_key() == key::kEsc;
-    ui::newcurs(s, 32, 0);
+    ui::set_cursor_lines(s, 32, 0);
     s.set_color(previous);
     if (!left_with_esc) {
       if (dup_entry(env_.data, s, newest)) {
-        ui::err_msg(env_.console, "Duplicate file number!", env_.colors.errcolor, std::string(env_.colors.errcolor));
+        ui::show_error(env_.console, "Duplicate file number!", env_.colors.errcolor, std::string(env_.colors.errcolor));
       } else {
         run_form(true, newest);
       }
@@ -192,14 +193,14 @@ class MasterBrowse {
         break;
       case data::EntryForm::kNone: break;
     }
-    ui::botclear(s, env_.colors);
-    if (ui::yes_no(env_.console, kConfirmDeletion, "") && !t.eof()) {
+    ui::clear_bottom_message(s, env_.colors);
+    if (ui::ask_yes_no(env_.console, kConfirmDeletion, "") && !t.eof()) {
       const std::string est_no = params_.form == data::EntryForm::kIdent ? t.text("EST_NO") : std::string();
-      ui::waiton(env_.console, env_.waitbox, kDeleting);
+      ui::show_wait_box(env_.console, env_.waitbox, kDeleting);
       data::Status st = t.delete_record();
       if (st.ok()) st = t.pack();
       if (st.ok() && params_.form == data::EntryForm::kIdent) st = erase_estimate(est_no);
-      ui::waitoff(env_.console, env_.waitbox);
+      ui::hide_wait_box(env_.console, env_.waitbox);
       if (!st.ok()) report_failure(env_, st);
     }
     s.restore(under);
@@ -234,8 +235,8 @@ class MasterBrowse {
     const ui::SavedRegion row24 = s.save(24, 0, 24, 79);
     std::string fromcode(4, ' '), thrucode(4, ' ');
     const std::string previous = s.set_color(env_.colors.menucolor);
-    ui::newcurs(s, 6, 7);
-    ui::exbox(env_.console, 9, 25, 15, 55, 4, 0, std::string(""), true);
+    ui::set_cursor_lines(s, 6, 7);
+    ui::exploding_box(env_.console, 9, 25, 15, 55, {.type = 4, .shadow = true});
     s.write(9, 34, "Block delete");
     s.write(11, 31, "From costcode:");
     s.write(13, 31, "Thru costcode:");
@@ -243,18 +244,18 @@ class MasterBrowse {
     entry.field(11, 46, "FROMCODE", fromcode, "@!");
     entry.field(13, 46, "THRUCODE", thrucode, "@!");
     const int last = entry.read();
-    ui::newcurs(s, 32, 0);
+    ui::set_cursor_lines(s, 32, 0);
     s.set_color(previous);
-    ui::botclear(s, env_.colors);
+    ui::clear_bottom_message(s, env_.colors);
     if (last == key::kEsc || ui::is_blank(fromcode) || ui::is_blank(thrucode)) {
       s.restore(box_area);
       s.restore(row24);
       return BrowseResult::kContinue;
     }
-    if (ui::yes_no(env_.console, kConfirmDeletion, "")) {
-      ui::waiton(env_.console, env_.waitbox, kDeleting);
+    if (ui::ask_yes_no(env_.console, kConfirmDeletion, "")) {
+      ui::show_wait_box(env_.console, env_.waitbox, kDeleting);
       const data::Status st = delete_range(fromcode, thrucode);
-      ui::waitoff(env_.console, env_.waitbox);
+      ui::hide_wait_box(env_.console, env_.waitbox);
       if (!st.ok()) report_failure(env_, st);
     }
     s.restore(box_area);
@@ -307,7 +308,7 @@ void manitem(ModuleEnv& env, const data::ModuleParams& params, CurrentEstimate& 
   data::Status st = data::Status::Ok();
   if (const data::TableLayout* expected = expected_layout(params.form)) st = check_fields(*env.data.current(), *expected);
   if (st.ok()) data::fatal_unless_ok(env.data.current()->go_top(), "MANITEM");
-  const int mcurstop = ui::curs_top(s), mcursbot = ui::curs_bot(s);
+  const int mcurstop = ui::cursor_top_line(s), mcursbot = ui::cursor_bottom_line(s);
   const std::string saycolor = env.console.is_color() ? "+w/b" : "+w/n";
   s.clear_rect(24, 0, 24, 79);
   if (st.ok()) {
@@ -317,7 +318,7 @@ void manitem(ModuleEnv& env, const data::ModuleParams& params, CurrentEstimate& 
   }
   data::fatal_unless_ok(env.data.close_all(), "MANITEM");
   s.set_cursor(moldrow, moldcol);
-  ui::newcurs(s, mcurstop, mcursbot);
+  ui::set_cursor_lines(s, mcurstop, mcursbot);
 }
 
 }  // namespace cw::maint

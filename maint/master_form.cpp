@@ -15,17 +15,17 @@ int read_until_saved_or_left(ModuleEnv& env, const std::function<void(ui::Entry&
   while (xkey != ui::key::kCtrlW && xkey != ui::key::kEsc) {
     ui::Entry entry(env.console, env.entry);
     place(entry);
-    ui::newcurs(env.screen(), 6, 7);
+    ui::set_cursor_lines(env.screen(), 6, 7);
     xkey = entry.read();
   }
-  ui::newcurs(env.screen(), 32, 0);
+  ui::set_cursor_lines(env.screen(), 32, 0);
   return xkey;
 }
 
 void report_failure(ModuleEnv& env, const data::Status& st) {
   std::string message = st.message();
   if (message.size() > kMaxMessage) message = message.substr(0, kMaxMessage);
-  ui::err_msg(env.console, message, env.colors.errcolor, std::string(env.colors.errcolor));
+  ui::show_error(env.console, message, env.colors.errcolor, std::string(env.colors.errcolor));
 }
 
 bool write_form_record(ModuleEnv& env, data::Table& table, bool adding, const data::RecordDraft& draft) {

@@ -87,7 +87,7 @@ PickList code_and_description(int area, std::string code_field, std::string head
 
 }  // namespace
 
-void helplook(ui::Console& console, data::WorkAreas& data, const ui::ColorScheme& colors, const PickList& list) {
+void pick_from_list(ui::Console& console, data::WorkAreas& data, const ui::ColorScheme& colors, const PickList& list) {
   ui::Screen& s = console.screen();
   const ui::SavedRegion lastline = s.save(24, 0, 24, 79);
   ui::ActiveField* field = console.active_field();
@@ -119,8 +119,8 @@ void helplook(ui::Console& console, data::WorkAreas& data, const ui::ColorScheme
   check(table->go_top(), "HELPLOOK");
 
   const std::string oldcolor = s.set_color(box_color);
-  ui::exbox(console, list.top, list.left, list.bottom, list.right, 4, 0, std::string(""), true);
-  ui::botmessage(s, colors, "Move highlight bar to selection and press Enter");
+  ui::exploding_box(console, list.top, list.left, list.bottom, list.right, {.type = 4, .shadow = true});
+  ui::show_bottom_message(s, colors, "Move highlight bar to selection and press Enter");
 
   Picker picker{console, *table, key_is_text(*table), "", list.top, mid, box_color};
   TableCursor cursor(*table, row, "HELPLOOK");
@@ -136,23 +136,24 @@ void helplook(ui::Console& console, data::WorkAreas& data, const ui::ColorScheme
   check(data.select(wk_area), "HELPLOOK");
 }
 
-void eststart(ui::Console& console, data::WorkAreas& data, const ui::ColorScheme& colors, std::string* estnumb,
-              std::string* edescript) {
+void pick_estimate(ui::Console& console, data::WorkAreas& data, const ui::ColorScheme& colors, std::string* estnumb,
+                   std::string* edescript) {
   const int area = data.selected();
   *estnumb = std::string(8, ' ');
   check(data.use("ES_IDENT", "ES_ESTX"), "ESTSTART");
   check(data.current()->go_top(), "ESTSTART");
-  helplook(console, data, colors,
-           code_and_description(area, "EST_NO", "EST NO", "DESCRIPTION", colors, ui::BrowseArea{2, 10, 22, 70}));
+  pick_from_list(console, data, colors,
+                 code_and_description(area, "EST_NO", "EST NO", "DESCRIPTION", colors, ui::BrowseArea{2, 10, 22, 70}));
   *estnumb = data.current()->text("EST_NO");
   *edescript = data.current()->text("DESCRIPT");
   check(data.close(), "ESTSTART");
   check(data.select(area), "ESTSTART");
 }
 
-void codedriver(ui::Console& console, data::WorkAreas& data, const ui::ColorScheme& colors) {
-  helplook(console, data, colors,
-           code_and_description(5, "COSTCODE", "COSTCODE", "  DESCRIPTION", colors, ui::BrowseArea{5, 14, 20, 66}));
+void pick_cost_code(ui::Console& console, data::WorkAreas& data, const ui::ColorScheme& colors) {
+  pick_from_list(
+      console, data, colors,
+      code_and_description(5, "COSTCODE", "COSTCODE", "  DESCRIPTION", colors, ui::BrowseArea{5, 14, 20, 66}));
 }
 
 }  // namespace cw::maint

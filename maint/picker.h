@@ -29,17 +29,17 @@ struct PickList {
 // The picker (HELPLOOK). Leaves the console's last key at 13 (chosen) or 27
 // (cancelled); the screen, the colour and the selected work area are as
 // they were.
-void helplook(ui::Console& console, data::WorkAreas& data, const ui::ColorScheme& colors, const PickList& list);
+void pick_from_list(ui::Console& console, data::WorkAreas& data, const ui::ColorScheme& colors, const PickList& list);
 
 // Lets the user choose the current estimate from the estimate register
 // (ESTSTART). Sets *estnumb and *edescript from the highlighted entry, also
 // after Esc; the caller tells a cancel by the last key (27). An empty
 // register gives a blank number.
-void eststart(ui::Console& console, data::WorkAreas& data, const ui::ColorScheme& colors, std::string* estnumb,
-              std::string* edescript);
+void pick_estimate(ui::Console& console, data::WorkAreas& data, const ui::ColorScheme& colors, std::string* estnumb,
+                   std::string* edescript);
 
 // The cost-code picker bound to F9 while the line form's cost code is
 // entered (CODEDRIVER); the cost codes are open in work area 5.
-void codedriver(ui::Console& console, data::WorkAreas& data, const ui::ColorScheme& colors);
+void pick_cost_code(ui::Console& console, data::WorkAreas& data, const ui::ColorScheme& colors);
 
 }  // namespace cw::maint

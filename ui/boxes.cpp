@@ -34,17 +34,17 @@ void write_from(Screen& screen, int row, int col, std::string_view text) {
   screen.write(row, col, text);
 }
 
-void title_if_any(Screen& screen, Coord top, Coord left, Coord bottom, Coord right,
-                  const std::string& title, const std::string& frame, std::optional<bool> xbar) {
-  if (title.empty()) return;
-  box_title(screen, TitledBox{top, left, bottom, right, title, frame}, xbar.has_value());
+void title_if_any(Screen& screen, Coord top, Coord left, Coord bottom, Coord right, const BoxStyle& style,
+                  const std::string& frame) {
+  if (style.title.empty()) return;
+  box_title(screen, TitledBox{top, left, bottom, right, style.title, frame}, style.title_under_border);
 }
 
 }  // namespace
 
 int whole(Coord c) { return static_cast<int>(std::trunc(c)); }
 
-std::string boxtype(int box_no) {
+std::string frame_set(int box_no) {
   switch (box_no) {
     case 1: return chars({201, 205, 187, 186, 188, 205, 200, 186, 32, 185, 204, 204, 185});
     case 2: return chars({218, 196, 191, 179, 217, 196, 192, 179, 32, 180, 195, 195, 180});
@@ -82,7 +82,7 @@ int box_title(Screen& screen, const TitledBox& box, bool use_xbar) {
   return 0;
 }
 
-void setattr(Screen& screen, Coord top_c, Coord left_c, Coord bottom_c, Coord right_c, int attr) {
+void recolor_rect(Screen& screen, Coord top_c, Coord left_c, Coord bottom_c, Coord right_c, int attr) {
   auto low_byte = [](int v) { return v & 0xFF; };
   const int top = low_byte(whole(top_c));
   const int left = low_byte(whole(left_c));
@@ -95,16 +95,15 @@ void setattr(Screen& screen, Coord top_c, Coord left_c, Coord bottom_c, Coord ri
 bool shadow_fits(Coord bottom, Coord right) { return bottom < kRows - 1 && right < kCols - 2; }
 
 void draw_shadow(Screen& screen, Coord top, Coord left, Coord bottom, Coord right) {
-  setattr(screen, top + 1, right + 1, bottom + 1, right + 2, kShadowAttr);
-  setattr(screen, std::min<Coord>(bottom + 1, kRows - 2), left + 2, bottom + 1, right + 2, kShadowAttr);
+  recolor_rect(screen, top + 1, right + 1, bottom + 1, right + 2, kShadowAttr);
+  recolor_rect(screen, std::min<Coord>(bottom + 1, kRows - 2), left + 2, bottom + 1, right + 2, kShadowAttr);
 }
 
-int exbox(Console& console, Coord top, Coord left, Coord bottom, Coord right, int box_no, int delay,
-          std::optional<std::string> fill, bool shadow, const std::string& title,
-          std::optional<bool> xbar) {
+int exploding_box(Console& console, Coord top, Coord left, Coord bottom, Coord right, const BoxStyle& style) {
   Screen& screen = console.screen();
-  const char fill_char = fill && !fill->empty() ? (*fill)[0] : ' ';
-  const std::string set = boxtype(box_no);
+  const char fill_char = style.fill.empty() ? ' ' : style.fill[0];
+  const std::string set = frame_set(style.type);
+  const int delay = style.delay;
   const std::string frame = set.substr(0, frame_pos::kFill) + fill_char + set.substr(frame_pos::kFill + 1);
 
   if (console.is_color() && delay > 0) {
@@ -126,31 +125,30 @@ int exbox(Console& console, Coord top, Coord left, Coord bottom, Coord right, in
       }
     }
   }
-  if (shadow && console.is_color() && shadow_fits(bottom, right)) draw_shadow(screen, top, left, bottom, right);
+  if (style.shadow && console.is_color() && shadow_fits(bottom, right))
+    draw_shadow(screen, top, left, bottom, right);
   draw_box_frame(screen, top, left, bottom, right, frame);
-  title_if_any(screen, top, left, bottom, right, title, frame, xbar);
+  title_if_any(screen, top, left, bottom, right, style, frame);
   return 0;
 }
 
-int dropbox(Console& console, Coord top, Coord left, Coord bottom, Coord right, int box_no, int delay,
-            bool shadow, const std::string& title, std::optional<bool> xbar) {
+int unrolling_box(Console& console, Coord top, Coord left, Coord bottom, Coord right, const BoxStyle& style) {
   Screen& screen = console.screen();
-  const std::string frame = boxtype(box_no);
+  const std::string frame = frame_set(style.type);
   for (Coord row = top; row <= bottom; row += 1) {
     draw_box_frame(screen, top, left, row, right, frame);
-    console.pause(delay);
+    console.pause(style.delay);
   }
-  if (shadow && shadow_fits(bottom, right)) draw_shadow(screen, top, left, bottom, right);
-  title_if_any(screen, top, left, bottom, right, title, frame, xbar);
+  if (style.shadow && shadow_fits(bottom, right)) draw_shadow(screen, top, left, bottom, right);
+  title_if_any(screen, top, left, bottom, right, style, frame);
   return 0;
 }
 
-int shadowbox(Screen& screen, Coord top, Coord left, Coord bottom, Coord right, int box_no,
-              const std::string& title, std::optional<bool> xbar) {
-  const std::string frame = boxtype(box_no);
+int shadowed_box(Screen& screen, Coord top, Coord left, Coord bottom, Coord right, const BoxStyle& style) {
+  const std::string frame = frame_set(style.type);
   if (shadow_fits(bottom, right)) draw_shadow(screen, top, left, bottom, right);
   draw_box_frame(screen, top, left, bottom, right, frame);
-  title_if_any(screen, top, left, bottom, right, title, frame, xbar);
+  title_if_any(screen, top, left, bottom, right, style, frame);
   return 0;
 }
 

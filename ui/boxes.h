@@ -1,14 +1,14 @@
 #pragma once
-// Framed boxes: the frame character sets, the three box procedures (exbox
-// grows out of its centre, dropbox unrolls downwards, shadowbox always casts
-// a shadow), titles in or under the top border, the shadow, and centred text.
+// Framed boxes: the frame character sets, the three box procedures
+// (exploding_box grows out of its centre, unrolling_box unrolls downwards,
+// shadowed_box always casts a shadow), titles in or under the top border,
+// the shadow, and centred text.
 //
 // Coordinates are doubles because the pop-ups compute their columns by
 // halving, so a column may end in one half; every drawing operation uses the
-// whole part. Optional parameters whose default depends on whether the caller
-// passed them (not on their value) are std::optional.
+// whole part. How a box looks (frame, animation, fill, shadow, title) is a
+// BoxStyle.
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,13 +37,13 @@ constexpr int kLength = 13;
 // Dark grey on black: a shadow darkens the cells it falls on.
 constexpr uint8_t kShadowAttr = 8;
 
-// The 13-character frame set of box types 1-5 (code page 437): eight frame
+// BOXTYPE. The 13-character frame set of box types 1-5 (code page 437): eight frame
 // characters clockwise from the top-left corner, the fill, the two title
 // brackets and the two ends of a title divider. Any other number gives 13
 // blanks, so the box becomes a blank rectangle.
-std::string boxtype(int box_no);
+std::string frame_set(int box_no);
 
-// The box a title belongs to, as BOX_TITLE reads it.
+// The box a title belongs to, as box_title (BOX_TITLE) reads it.
 struct TitledBox {
   Coord top = 0, left = 0, bottom = 0, right = 0;
   std::string title;
@@ -56,11 +56,12 @@ struct TitledBox {
 // it. Returns 0.
 int box_title(Screen& screen, const TitledBox& box, bool use_xbar = false);
 
-// Sets the attribute of the cells of a rectangle, keeping their characters.
+// SETATTR. Sets the attribute of the cells of a rectangle, keeping their
+// characters.
 // Each argument is taken as a whole number cut to its low byte; a top row of
 // 24 or more, a left column of 79 or more, or an inverted rectangle changes
 // nothing.
-void setattr(Screen& screen, Coord top, Coord left, Coord bottom, Coord right, int attr);
+void recolor_rect(Screen& screen, Coord top, Coord left, Coord bottom, Coord right, int attr);
 
 // A box casts a shadow only when there is room for it: bottom above row 24
 // and right edge left of column 78.
@@ -69,27 +70,36 @@ bool shadow_fits(Coord bottom, Coord right);
 // one-row strip under it, one row down and two columns right.
 void draw_shadow(Screen& screen, Coord top, Coord left, Coord bottom, Coord right);
 
-// The general box. `delay` > 0 on a colour display makes it grow out of its
-// centre, one console.pause(delay) per frame. `fill`: when passed, its first
-// character (a blank if empty) fills the interior; when left out, a blank.
-// The shadow is drawn only on colour displays. `xbar` is a switch by
-// presence: passed with any value, the title gets the divider layout.
-// Drawn in the current colour. Returns 0.
-int exbox(Console& console, Coord top, Coord left, Coord bottom, Coord right, int box_no, int delay,
-          std::optional<std::string> fill = std::nullopt, bool shadow = false,
-          const std::string& title = "", std::optional<bool> xbar = std::nullopt);
+// How a box is drawn. Every field has the value most boxes want, so a
+// caller names only what differs: ui::BoxStyle{.type = 4, .shadow = true}.
+struct BoxStyle {
+  int type = 1;                     // the frame set (frame_set): 1-5; any other number, a blank frame
+  int delay = 0;                    // pause units per animation frame; 0 draws the box at once
+  std::string fill = {};            // its first character fills the interior; empty: a blank
+  bool shadow = false;              // whether the box casts a shadow
+  std::string title = {};           // empty: no title
+  bool title_under_border = false;  // the title on the row under the top border, a divider under it
+};
 
-// A box that unrolls downwards from its top edge, one row per frame, on
+// EXBOX, the general box. A `delay` on a colour display makes it grow out of its
+// centre, one console.pause(delay) per frame. The shadow is drawn only on
+// colour displays. Drawn in the current colour. Returns 0.
+int exploding_box(Console& console, Coord top, Coord left, Coord bottom, Coord right, const BoxStyle& style);
+
+// The delay of a box that unrolls, unless the caller gives another.
+inline constexpr int kUnrollDelay = 15;
+
+// DROPBOX. A box that unrolls downwards from its top edge, one row per frame, on
 // colour and monochrome displays alike; the shadow is drawn after the box.
-int dropbox(Console& console, Coord top, Coord left, Coord bottom, Coord right, int box_no = 1,
-            int delay = 15, bool shadow = false, const std::string& title = "",
-            std::optional<bool> xbar = std::nullopt);
+// The fill is not used.
+int unrolling_box(Console& console, Coord top, Coord left, Coord bottom, Coord right,
+                  const BoxStyle& style = {.delay = kUnrollDelay});
 
-// A box that always casts its shadow when there is room, on any display.
-int shadowbox(Screen& screen, Coord top, Coord left, Coord bottom, Coord right, int box_no = 1,
-              const std::string& title = "", std::optional<bool> xbar = std::nullopt);
+// SHADOWBOX. A box that always casts its shadow when there is room, on any display,
+// drawn at once (the style's delay, fill and shadow are not used).
+int shadowed_box(Screen& screen, Coord top, Coord left, Coord bottom, Coord right, const BoxStyle& style = {});
 
-// Writes `text` on `row` starting in column (row_len - length) / 2 rounded
+// CENTER. Writes `text` on `row` starting in column (row_len - length) / 2 rounded
 // down, in the current colour (column 0 for a text longer than the row).
 // Returns an empty text.
 std::string center(Screen& screen, int row, std::string_view text, int row_len = 80);

@@ -22,14 +22,14 @@ std::string by_display(const Console& console, const char* color, const char* mo
 
 }  // namespace
 
-bool waiton(Console& console, WaitBoxState& state, std::string_view message) {
+bool show_wait_box(Console& console, WaitBoxState& state, std::string_view message) {
   Screen& screen = console.screen();
   const std::string previous = screen.set_color("+GR/N");
   state.shown_once = true;
   state.left = popup_left(length_of(message));
   state.right = 79 - state.left;
   state.under = screen.save(11, whole(state.left), 14, whole(state.right + 2));
-  shadowbox(screen, 11, state.left, 13, state.right, 1);
+  shadowed_box(screen, 11, state.left, 13, state.right);
   screen.set_color("+GR*/N");
   screen.write(12, whole(state.left + 3), message);
   console.tone(800, 1);
@@ -42,7 +42,7 @@ bool waiton(Console& console, WaitBoxState& state, std::string_view message) {
   return true;
 }
 
-bool waitoff(Console& console, WaitBoxState& state) {
+bool hide_wait_box(Console& console, WaitBoxState& state) {
   if (!state.shown_once) return true;
   console.tone(1600, 1);
   console.tone(800, 1);
@@ -50,8 +50,8 @@ bool waitoff(Console& console, WaitBoxState& state) {
   return true;
 }
 
-bool yes_no(Console& console, std::string_view message, std::string_view message2,
-            std::string_view box_color, std::optional<std::string> text_color) {
+bool ask_yes_no(Console& console, std::string_view message, std::string_view message2, std::string_view box_color,
+                std::optional<std::string> text_color) {
   Screen& screen = console.screen();
   const bool two_lines = !message2.empty();
   const int top = two_lines ? 19 : 20;
@@ -69,7 +69,7 @@ bool yes_no(Console& console, std::string_view message, std::string_view message
 
   const std::string previous = screen.set_color(box);
   const SavedRegion under = screen.save(top, whole(left), 23, whole(81 - left));
-  shadowbox(screen, top, left, 22, 79 - left, 3);
+  shadowed_box(screen, top, left, 22, 79 - left, {.type = 3});
   screen.set_color(text);
   if (two_lines) {
     center(screen, 20, line1);
@@ -86,8 +86,8 @@ bool yes_no(Console& console, std::string_view message, std::string_view message
   return k == 'Y' || k == 'y';
 }
 
-bool err_msg(Console& console, std::string_view message, std::string_view box_color,
-             std::optional<std::string> text_color, bool sound) {
+bool show_error(Console& console, std::string_view message, std::string_view box_color,
+                std::optional<std::string> text_color, bool sound) {
   Screen& screen = console.screen();
   const Coord left = popup_left(std::max(length_of(message), 35));
   const std::string box = box_color.empty() ? by_display(console, "W/R", "W/N") : std::string(box_color);
@@ -95,7 +95,7 @@ bool err_msg(Console& console, std::string_view message, std::string_view box_co
 
   const std::string previous = screen.set_color(box);
   const SavedRegion under = screen.save(19, whole(left), 23, whole(81 - left));
-  shadowbox(screen, 19, left, 22, 79 - left, 3, "ERROR");
+  shadowed_box(screen, 19, left, 22, 79 - left, {.type = 3, .title = "ERROR"});
   screen.set_color(text);
   center(screen, 20, message);
   center(screen, 21, "** press any key to continue **");
@@ -111,13 +111,13 @@ bool err_msg(Console& console, std::string_view message, std::string_view box_co
 
 namespace detail {
 
-bool printok(Console& console, Printer& printer, bool route_positioned_output) {
+bool printer_ready(Console& console, Printer& printer, bool route_positioned_output) {
   bool may_print = true;
   if (!printer.is_ready()) {
     Screen& screen = console.screen();
     const std::string previous = screen.set_color(by_display(console, "+W/R", "+W/N"));
     const SavedRegion under = screen.save(9, 11, 15, 69);
-    shadowbox(screen, 9, 11, 14, 67, 3, "Printer Error");
+    shadowed_box(screen, 9, 11, 14, 67, {.type = 3, .title = "Printer Error"});
     screen.write(10, 13, "Common problems include: out of paper, paper jammed,");
     screen.write(11, 13, "off-line, printer unplugged, cable loose or unplugged");
     screen.write(12, 13, "Please check your printer and press any key to resume");
@@ -147,11 +147,11 @@ bool printok(Console& console, Printer& printer, bool route_positioned_output) {
 
 }  // namespace detail
 
-void newcurs(Screen& screen, int start_line, int end_line) {
+void set_cursor_lines(Screen& screen, int start_line, int end_line) {
   screen.set_cursor_shape(static_cast<uint8_t>(start_line & 0xFF), static_cast<uint8_t>(end_line & 0xFF));
 }
 
-int curs_top(const Screen& screen) { return screen.cursor_start(); }
-int curs_bot(const Screen& screen) { return screen.cursor_end(); }
+int cursor_top_line(const Screen& screen) { return screen.cursor_start(); }
+int cursor_bottom_line(const Screen& screen) { return screen.cursor_end(); }
 
 }  // namespace cw::ui

@@ -15,7 +15,7 @@ namespace cw::ui {
 
 // What the wait box leaves behind for the call that takes it away: its
 // columns and the screen area under it. Owned by whoever runs the program
-// (one per run); it stays empty until the first waiton.
+// (one per run); it stays empty until the first show_wait_box.
 struct WaitBoxState {
   bool shown_once = false;
   Coord left = 0, right = 0;
@@ -24,48 +24,50 @@ struct WaitBoxState {
 
 inline constexpr std::string_view kWaitDefaultMessage = "Now printing... please wait";
 
-// Shows a double-line box with shadow on rows 11-13, the message blinking
-// inside, and sounds 800 Hz then 1600 Hz. The box is presented at once (the
-// work it announces waits for no key) and stays until waitoff. Returns true.
-bool waiton(Console& console, WaitBoxState& state, std::string_view message = kWaitDefaultMessage);
-// Takes the box of the latest waiton away (sounding 1600 Hz then 800 Hz);
-// before any waiton it does nothing. Returns true.
-bool waitoff(Console& console, WaitBoxState& state);
+// WAITON. Shows a double-line box with shadow on rows 11-13, the message
+// blinking inside, and sounds 800 Hz then 1600 Hz. The box is presented at
+// once (the work it announces waits for no key) and stays until
+// hide_wait_box. Returns true.
+bool show_wait_box(Console& console, WaitBoxState& state, std::string_view message = kWaitDefaultMessage);
+// WAITOFF. Takes the box of the latest show_wait_box away (sounding 1600 Hz
+// then 800 Hz); before any show_wait_box it does nothing. Returns true.
+bool hide_wait_box(Console& console, WaitBoxState& state);
 
-// Asks a yes/no question and waits until Y, y, N or n is typed; every other
+// YES_NO. Asks a yes/no question and waits until Y, y, N or n is typed; every other
 // key is ignored. "? Y/N " follows the only line, or the second when
 // `message2` is not empty. An empty `box_color` means the default; when
 // `text_color` is not passed it is the box colour made bright.
-bool yes_no(Console& console, std::string_view message, std::string_view message2 = {},
-            std::string_view box_color = {}, std::optional<std::string> text_color = std::nullopt);
+bool ask_yes_no(Console& console, std::string_view message, std::string_view message2 = {},
+                std::string_view box_color = {}, std::optional<std::string> text_color = std::nullopt);
 
-// Shows an error pop-up titled "ERROR" and waits for one key. An empty
+// ERR_MSG. Shows an error pop-up titled "ERROR" and waits for one key. An empty
 // `box_color` means the default; a `text_color` that is passed is used as
 // it is, even empty. Sounds 60 Hz then 40 Hz unless `sound` is false.
 // Returns true.
-bool err_msg(Console& console, std::string_view message, std::string_view box_color = {},
-             std::optional<std::string> text_color = std::nullopt, bool sound = true);
+bool show_error(Console& console, std::string_view message, std::string_view box_color = {},
+                std::optional<std::string> text_color = std::nullopt, bool sound = true);
 
 namespace detail {
-bool printok(Console& console, Printer& printer, bool route_positioned_output);
+bool printer_ready(Console& console, Printer& printer, bool route_positioned_output);
 }
 
-// Checks that the printer is ready; while it is not, keeps the user in the
+// PRINTOK. Checks that the printer is ready; while it is not, keeps the user in the
 // "Printer Error" box until the printer reports ready after a key, or Esc
 // gives up (false). When printing may go ahead, positioned output is routed
 // to the printer.
-inline bool printok(Console& console, Printer& printer) { return detail::printok(console, printer, true); }
+inline bool printer_ready(Console& console, Printer& printer) { return detail::printer_ready(console, printer, true); }
 // The same, but with an argument (whatever its value) console output is
 // echoed to the printer instead of routing positioned output.
 template <typename AnyValue>
-bool printok(Console& console, Printer& printer, const AnyValue& /*presence alone counts*/) {
-  return detail::printok(console, printer, false);
+bool printer_ready(Console& console, Printer& printer, const AnyValue& /*presence alone counts*/) {
+  return detail::printer_ready(console, printer, false);
 }
 
-// The hardware cursor shape: start and end scan line, each cut to its low
-// byte. A start line with bit 5 set (32) hides the cursor.
-void newcurs(Screen& screen, int start_line, int end_line);
-int curs_top(const Screen& screen);
-int curs_bot(const Screen& screen);
+// The hardware cursor shape (NEWCURS, CURS_TOP, CURS_BOT): start and end
+// scan line, each cut to its low byte. A start line with bit 5 set (32)
+// hides the cursor.
+void set_cursor_lines(Screen& screen, int start_line, int end_line);
+int cursor_top_line(const Screen& screen);
+int cursor_bottom_line(const Screen& screen);
 
 }  // namespace cw::ui

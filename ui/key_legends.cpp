@@ -28,26 +28,26 @@ void legend(Screen& screen, const ColorScheme& colors, int base_col, const char*
 
 }  // namespace
 
-void listmenu5(Screen& screen, const ColorScheme& colors) {
+void master_browse_legend(Screen& screen, const ColorScheme& colors) {
   legend(screen, colors, 21, "  dd    dit    elete          to exit ",
          {{22, "A"}, {28, "E"}, {35, "D"}, {45, "<Esc>"}});
 }
 
-void listmenu6(Screen& screen, const ColorScheme& colors) {
+void cost_code_browse_legend(Screen& screen, const ColorScheme& colors) {
   legend(screen, colors, 8, "  dd    dit    elete    eplicate    lock/delete         to exit ",
          {{9, "A"}, {15, "E"}, {22, "D"}, {31, "R"}, {43, "B"}, {58, "<Esc>"}});
 }
 
-void listmenu7(Screen& screen, const ColorScheme& colors) {
+void line_browse_legend(Screen& screen, const ColorScheme& colors) {
   legend(screen, colors, 10, "  dd   dit   elete   eplicate  a pend   otals        to exit ",
          {{11, "A"}, {16, "E"}, {22, "D"}, {30, "R"}, {42, "P"}, {49, "T"}, {57, "<Esc>"}});
 }
 
-bool listmenu(int menu_no, Screen& screen, const ColorScheme& colors) {
+bool legend_by_number(int menu_no, Screen& screen, const ColorScheme& colors) {
   switch (menu_no) {
-    case 5: listmenu5(screen, colors); return true;
-    case 6: listmenu6(screen, colors); return true;
-    case 7: listmenu7(screen, colors); return true;
+    case 5: master_browse_legend(screen, colors); return true;
+    case 6: cost_code_browse_legend(screen, colors); return true;
+    case 7: line_browse_legend(screen, colors); return true;
     default: return false;
   }
 }

@@ -9,15 +9,15 @@
 
 namespace cw::ui {
 
-// Legend of the master-data browsers: Add, Edit, Delete, <Esc> to exit.
-void listmenu5(Screen& screen, const ColorScheme& colors);
-// Legend of the cost code browser: adds Replicate and Block/delete.
-void listmenu6(Screen& screen, const ColorScheme& colors);
-// Legend of the estimate line browser: adds aPpend and Totals.
-void listmenu7(Screen& screen, const ColorScheme& colors);
-// The legend of a menu level ("listmenu" followed by the number); false
-// when there is no legend of that number.
-bool listmenu(int menu_no, Screen& screen, const ColorScheme& colors);
+// LISTMENU5. Legend of the master-data browsers: Add, Edit, Delete, <Esc> to exit.
+void master_browse_legend(Screen& screen, const ColorScheme& colors);
+// LISTMENU6. Legend of the cost code browser: adds Replicate and Block/delete.
+void cost_code_browse_legend(Screen& screen, const ColorScheme& colors);
+// LISTMENU7. Legend of the estimate line browser: adds aPpend and Totals.
+void line_browse_legend(Screen& screen, const ColorScheme& colors);
+// The legend of a module's menu number (MENUNO of its parameters): 5, 6 or
+// 7 as above; false when there is no legend of that number.
+bool legend_by_number(int menu_no, Screen& screen, const ColorScheme& colors);
 
 // An entry form: shows its fields, reads them and writes what the user
 // confirmed.

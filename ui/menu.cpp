@@ -29,8 +29,8 @@ int menu_message_col(int length) {
   return spare >= 0 ? spare / 2 : 0;
 }
 
-int menu_to(Console& console, const std::vector<MenuPrompt>& prompts, std::optional<int>& choice,
-            int* highlighted) {
+int light_bar_menu(Console& console, const std::vector<MenuPrompt>& prompts, std::optional<int>& choice,
+                   int* highlighted) {
   Screen& screen = console.screen();
   const int count = static_cast<int>(prompts.size());
   if (count == 0) {

@@ -36,7 +36,7 @@ int menu_message_col(int length);
 // equals it, ignoring case. Other keys are ignored. `highlighted`, when
 // given, receives the 1-based number of the prompt that was highlighted
 // when the menu ended (also on Esc).
-int menu_to(Console& console, const std::vector<MenuPrompt>& prompts, std::optional<int>& choice,
-            int* highlighted = nullptr);
+int light_bar_menu(Console& console, const std::vector<MenuPrompt>& prompts, std::optional<int>& choice,
+                   int* highlighted = nullptr);
 
 }  // namespace cw::ui

@@ -22,21 +22,21 @@ std::string_view pattern_row() {
   return row;
 }
 
-void topmessage(Screen& screen, const ColorScheme& colors, std::string_view text) {
+void show_top_message(Screen& screen, const ColorScheme& colors, std::string_view text) {
   message_row(screen, colors, 0, text);
 }
 
-void botmessage(Screen& screen, const ColorScheme& colors, std::string_view text) {
+void show_bottom_message(Screen& screen, const ColorScheme& colors, std::string_view text) {
   message_row(screen, colors, 24, text);
 }
 
-void botclear(Screen& screen, const ColorScheme& colors) {
+void clear_bottom_message(Screen& screen, const ColorScheme& colors) {
   const std::string previous = screen.set_color(colors.menucolor);
   screen.write(24, 0, pattern_row());
   screen.set_color(previous);
 }
 
-void clearmid(Screen& screen, const ColorScheme& colors) {
+void clear_work_area(Screen& screen, const ColorScheme& colors) {
   const std::string previous = screen.set_color(colors.plain);
   screen.clear_rect(1, 0, 23, 79);
   screen.set_color(previous);

@@ -12,13 +12,13 @@ namespace cw::ui {
 // 80 characters 177 (medium shade): the background of rows 0 and 24.
 std::string_view pattern_row();
 
-// Row 0: the pattern, then the text with a blank before and after, centred.
-void topmessage(Screen& screen, const ColorScheme& colors, std::string_view text);
-// Row 24: the same as topmessage.
-void botmessage(Screen& screen, const ColorScheme& colors, std::string_view text);
-// Row 24: the pattern only.
-void botclear(Screen& screen, const ColorScheme& colors);
-// Rows 1-23 cleared to blanks in the plain colour.
-void clearmid(Screen& screen, const ColorScheme& colors);
+// TOPMESSAGE. Row 0: the pattern, then the text with a blank before and after, centred.
+void show_top_message(Screen& screen, const ColorScheme& colors, std::string_view text);
+// BOTMESSAGE. Row 24: the same as show_top_message.
+void show_bottom_message(Screen& screen, const ColorScheme& colors, std::string_view text);
+// BOTCLEAR. Row 24: the pattern only.
+void clear_bottom_message(Screen& screen, const ColorScheme& colors);
+// CLEARMID. Rows 1-23 cleared to blanks in the plain colour.
+void clear_work_area(Screen& screen, const ColorScheme& colors);
 
 }  // namespace cw::ui

@@ -25,7 +25,7 @@ using MessageRows = Fixture;
 
 TEST_F(MessageRows, TopMessageCentresTextOnThePattern) {
   screen.set_color("GR/B");
-  ui::topmessage(screen, colors, "Estimate identification");
+  ui::show_top_message(screen, colors, "Estimate identification");
   EXPECT_EQ(screen.row_text(0), shade(27) + " Estimate identification " + shade(28));
   EXPECT_EQ(screen.at(0, 0).attr, 0x70);   // black on white
   EXPECT_EQ(screen.at(0, 30).attr, 0x70);
@@ -34,15 +34,15 @@ TEST_F(MessageRows, TopMessageCentresTextOnThePattern) {
 
 TEST_F(MessageRows, BotMessageLongestTextStartsInColumnFour) {
   std::string text(70, 'x');
-  ui::botmessage(screen, colors, text);
+  ui::show_bottom_message(screen, colors, text);
   EXPECT_EQ(screen.row_text(24), shade(4) + " " + text + " " + shade(4));
 }
 
 TEST_F(MessageRows, BotClearAndClearMid) {
   screen.fill_rect(0, 0, 24, 79, 'x', 0x1F);
   screen.set_color("R/G");
-  ui::botclear(screen, colors);
-  ui::clearmid(screen, colors);
+  ui::clear_bottom_message(screen, colors);
+  ui::clear_work_area(screen, colors);
   EXPECT_EQ(screen.row_text(24), shade(80));
   for (int r = 1; r <= 23; ++r) EXPECT_EQ(screen.row_text(r), std::string(80, ' ')) << r;
   EXPECT_EQ(screen.at(12, 40).attr, 0x0F);  // bright white on black
@@ -69,7 +69,7 @@ TEST_F(KeyLegends, RowsToTheColumnWithKeyLettersInRedOnWhite) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.menu);
     screen.set_color("W/B");
-    ASSERT_TRUE(ui::listmenu(c.menu, screen, colors));
+    ASSERT_TRUE(ui::legend_by_number(c.menu, screen, colors));
     EXPECT_EQ(screen.row_text(24), c.row);
     for (int col = 0; col < 80; ++col) {
       bool key = false;
@@ -78,12 +78,12 @@ TEST_F(KeyLegends, RowsToTheColumnWithKeyLettersInRedOnWhite) {
     }
     EXPECT_EQ(screen.color(), "W/B");
   }
-  EXPECT_FALSE(ui::listmenu(8, screen, colors));
+  EXPECT_FALSE(ui::legend_by_number(8, screen, colors));
 }
 
 TEST_F(KeyLegends, MonochromeKeyLettersAreBrightWhiteOnBlack) {
   colors = ui::ColorScheme::for_display(false);
-  ui::listmenu5(screen, colors);
+  ui::master_browse_legend(screen, colors);
   EXPECT_EQ(screen.at(24, 22).attr, 0x0F);
   EXPECT_EQ(screen.at(24, 23).attr, 0x70);
 }

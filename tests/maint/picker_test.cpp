@@ -61,7 +61,7 @@ TEST_F(PickerTest, EstimateListLayoutAndEnterChoosesTheHighlightedEntry) {
   console.screen().write(24, 0, "row 24 before");
   console.screen().set_color("GR/B,W/N");
   keys({ui::key::kDown, ui::key::kEnter});
-  eststart(console, areas, colors, &estnumb, &edescript);
+  pick_estimate(console, areas, colors, &estnumb, &edescript);
   EXPECT_EQ(console.screen().color(), "GR/B,W/N");
   EXPECT_EQ(estnumb, "00200   ");
   EXPECT_EQ(edescript.substr(0, 11), "GARAGE FIRE");
@@ -88,14 +88,14 @@ TEST_F(PickerTest, EstimateListLayoutAndEnterChoosesTheHighlightedEntry) {
 TEST_F(PickerTest, EscStillSetsTheNumberFromTheHighlightedEntry) {
   add_estimates({{"A1", "ONE"}, {"B2", "TWO"}});
   keys({ui::key::kDown, ui::key::kEsc});
-  eststart(console, areas, colors, &estnumb, &edescript);
+  pick_estimate(console, areas, colors, &estnumb, &edescript);
   EXPECT_EQ(estnumb, "B2      ");
   EXPECT_EQ(console.last_key(), ui::key::kEsc);
 }
 
 TEST_F(PickerTest, EmptyRegisterShowsHeadingOnlyAndGivesABlankNumber) {
   keys({ui::key::kEnter});
-  eststart(console, areas, colors, &estnumb, &edescript);
+  pick_estimate(console, areas, colors, &estnumb, &edescript);
   EXPECT_EQ(estnumb, std::string(8, ' '));
   EXPECT_TRUE(ui::is_blank(edescript));
   EXPECT_EQ(seen(0).text(3, 11, 18), "EST NO DESCRIPTION");
@@ -108,7 +108,7 @@ TEST_F(PickerTest, IncrementalSearch) {
   keys({'a', 'b', 'c', 'd', 'e', 'f', 'g', ui::key::kBackspace, ui::key::kBackspace, ui::key::kBackspace,
         ui::key::kBackspace, ui::key::kBackspace, ui::key::kBackspace, 'z', ui::key::kBackspace,
         ui::key::kEnter});
-  eststart(console, areas, colors, &estnumb, &edescript);
+  pick_estimate(console, areas, colors, &estnumb, &edescript);
   const int mid = 10 + (70 - 10) / 2 - 4;  // 36
   // seen(k) is the screen after key k-1.
   auto search_shown = [&](size_t k) { return seen(k).text(2, mid, 10); };
@@ -141,7 +141,7 @@ TEST_F(PickerTest, HotKeyPickerAssignsTheCodeToTheFieldBeingEdited) {
   ui::EntrySettings settings;
   settings.clock = &clock;
   std::string mcost = "    ";
-  console.set_hotkey(ui::key::kF9, [&] { codedriver(console, areas, colors); });
+  console.set_hotkey(ui::key::kF9, [&] { pick_cost_code(console, areas, colors); });
   // F9, Down, Enter picks 0200; then Esc in a second F9 changes nothing.
   keys({ui::key::kF9, ui::key::kDown, ui::key::kEnter, ui::key::kF9, ui::key::kEsc, ui::key::kEnter});
   ui::read_field(console, settings, 8, 13, mcost, "@!");

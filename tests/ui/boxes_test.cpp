@@ -16,7 +16,7 @@ using namespace cw::testing;  // the test console and the screen checks
 
 // ---------------------------------------------------------------- BOXTYPE
 
-TEST(Boxtype, FrameSetsByNumber) {
+TEST(FrameSet, FrameSetsByNumber) {
   struct Case { int no; std::string set; };
   const Case cases[] = {
       {1, cp437({201, 205, 187, 186, 188, 205, 200, 186, 32, 185, 204, 204, 185})},
@@ -28,12 +28,12 @@ TEST(Boxtype, FrameSetsByNumber) {
       {6, std::string(13, ' ')},
       {-1, std::string(13, ' ')},
   };
-  for (const auto& c : cases) EXPECT_EQ(boxtype(c.no), c.set) << "box type " << c.no;
+  for (const auto& c : cases) EXPECT_EQ(frame_set(c.no), c.set) << "box type " << c.no;
 }
 
 // ---------------------------------------------------------------- EXBOX animation
 
-class ExboxExplosion : public ::testing::Test {
+class ExplodingBox : public ::testing::Test {
  protected:
   void SetUp() override {
     fill_background(screen());
@@ -45,8 +45,8 @@ class ExboxExplosion : public ::testing::Test {
   Screen before;
 };
 
-TEST_F(ExboxExplosion, DateBoxWidensOneLineOnRow12ThenShadowAndBox) {
-  exbox(t.console, 11, 21, 13, 58, 4, 1, "", true);
+TEST_F(ExplodingBox, DateBoxWidensOneLineOnRow12ThenShadowAndBox) {
+  exploding_box(t.console, 11, 21, 13, 58, {.type = 4, .delay = 1, .shadow = true});
 
   ASSERT_EQ(t.pacer.frames.size(), 19u);
   EXPECT_EQ(t.pacer.units_asked, std::vector<int>(19, 1));
@@ -76,8 +76,8 @@ TEST_F(ExboxExplosion, DateBoxWidensOneLineOnRow12ThenShadowAndBox) {
   EXPECT_EQ(s.row_text(14), before.row_text(14));
 }
 
-TEST_F(ExboxExplosion, TitleBoxGrowsFromOneCellInThirtySixFrames) {
-  exbox(t.console, 1, 3, 21, 75, 4, 1, "", true);
+TEST_F(ExplodingBox, TitleBoxGrowsFromOneCellInThirtySixFrames) {
+  exploding_box(t.console, 1, 3, 21, 75, {.type = 4, .delay = 1, .shadow = true});
 
   ASSERT_EQ(t.pacer.frames.size(), 36u);
   // First frame: the single cell row 11, column 39, as one top-side character.
@@ -90,7 +90,7 @@ TEST_F(ExboxExplosion, TitleBoxGrowsFromOneCellInThirtySixFrames) {
     const int grow_rows = std::min(k - 1, 9);
     Screen expected = before;
     expected.set_color("N/W,W+/R");
-    expected.draw_frame(11 - grow_rows, 39 - (k - 1), 11 + grow_rows, 39 + (k - 1), boxtype(4));
+    expected.draw_frame(11 - grow_rows, 39 - (k - 1), 11 + grow_rows, 39 + (k - 1), frame_set(4));
     const Screen& frame = t.pacer.frames[static_cast<size_t>(k - 1)];
     for (int r = 0; r < kRows; ++r)
       ASSERT_EQ(frame.row_text(r), expected.row_text(r)) << "frame " << k << " row " << r;
@@ -108,7 +108,7 @@ TEST_F(ExboxExplosion, TitleBoxGrowsFromOneCellInThirtySixFrames) {
 }
 
 // Explosion and shadow both need a colour display; the explosion also a delay.
-TEST(ExboxDisplayAndDelay, AnimationAndShadowConditions) {
+TEST(ExplodingBoxDisplayAndDelay, AnimationAndShadowConditions) {
   struct Case { bool color; int delay; bool shadow; size_t frames; bool shadow_drawn; };
   const Case cases[] = {
       {true, 1, true, 19, true},   {true, 0, true, 0, true},    {false, 1, true, 0, false},
@@ -118,7 +118,7 @@ TEST(ExboxDisplayAndDelay, AnimationAndShadowConditions) {
     TestConsole t({.color = c.color, .keep_animation_frames = true});
     fill_background(t.console.screen());
     const Screen before = t.console.screen();
-    exbox(t.console, 11, 21, 13, 58, 4, c.delay, "", c.shadow);
+    exploding_box(t.console, 11, 21, 13, 58, {.type = 4, .delay = c.delay, .shadow = c.shadow});
     const Screen& s = t.console.screen();
     EXPECT_EQ(t.pacer.frames.size(), c.frames) << c.color << " " << c.delay;
     EXPECT_EQ(count_attr(s, kShadowAttr), c.shadow_drawn ? 42 : 0) << c.color << " " << c.delay;
@@ -126,7 +126,7 @@ TEST(ExboxDisplayAndDelay, AnimationAndShadowConditions) {
   }
 }
 
-TEST(ExboxFill, FirstCharacterOfFillOrBlank) {
+TEST(ExplodingBoxFill, FirstCharacterOfFillOrBlank) {
   struct Case { std::optional<std::string> fill; char interior; };
   const Case cases[] = {
       {std::nullopt, ' '}, {std::string(""), ' '}, {std::string("xyz"), 'x'},
@@ -135,7 +135,7 @@ TEST(ExboxFill, FirstCharacterOfFillOrBlank) {
   for (const auto& c : cases) {
     TestConsole h;
     fill_background(h.console.screen());
-    exbox(h.console, 5, 10, 8, 20, 2, 0, c.fill);
+    exploding_box(h.console, 5, 10, 8, 20, {.type = 2, .fill = c.fill.value_or("")});
     const Screen& s = h.console.screen();
     for (int r = 6; r <= 7; ++r) {
       EXPECT_EQ(s.text(r, 10, 11), cp437({179}) + std::string(9, c.interior) + cp437({179}))
@@ -145,11 +145,11 @@ TEST(ExboxFill, FirstCharacterOfFillOrBlank) {
   }
 }
 
-TEST(ExboxFill, BoxTypeOutsideOneToFiveIsABlankRectangle) {
+TEST(ExplodingBoxFill, BoxTypeOutsideOneToFiveIsABlankRectangle) {
   TestConsole h;
   fill_background(h.console.screen());
   const Screen before = h.console.screen();
-  exbox(h.console, 5, 10, 8, 20, 6, 0, "#");
+  exploding_box(h.console, 5, 10, 8, 20, {.type = 6, .fill = "#"});
   const Screen& s = h.console.screen();
   EXPECT_EQ(s.row_text(5), row_with(before, 5, 10, std::string(11, ' ')));
   EXPECT_EQ(s.row_text(6), row_with(before, 6, 10, " ######### "));
@@ -157,11 +157,11 @@ TEST(ExboxFill, BoxTypeOutsideOneToFiveIsABlankRectangle) {
 
 // ---------------------------------------------------------------- DROPBOX
 
-TEST(Dropbox, UnrollsRowByRowOnMonochromeToo) {
+TEST(UnrollingBox, UnrollsRowByRowOnMonochromeToo) {
   TestConsole t({.color = false, .keep_animation_frames = true});
   fill_background(t.console.screen());
   const Screen before = t.console.screen();
-  dropbox(t.console, 1, 1, 5, 30, 4, 1);
+  unrolling_box(t.console, 1, 1, 5, 30, {.type = 4, .delay = 1});
 
   ASSERT_EQ(t.pacer.frames.size(), 5u);
   EXPECT_EQ(t.pacer.units_asked, std::vector<int>(5, 1));
@@ -179,17 +179,17 @@ TEST(Dropbox, UnrollsRowByRowOnMonochromeToo) {
   EXPECT_EQ(count_attr(s, kShadowAttr), 0);
 }
 
-TEST(Dropbox, DefaultsAreDoubleFrameAndDelayFifteen) {
+TEST(UnrollingBox, DefaultsAreDoubleFrameAndDelayFifteen) {
   TestConsole t{{.keep_animation_frames = true}};
-  dropbox(t.console, 2, 2, 4, 10);
+  unrolling_box(t.console, 2, 2, 4, 10);
   EXPECT_EQ(t.pacer.units_asked, std::vector<int>(3, 15));
   EXPECT_EQ(t.console.screen().text(2, 2, 9), cp437({201}) + repeat(205, 7) + cp437({187}));
 }
 
-TEST(Dropbox, NoDelayDrawsWithoutPausesAndShadowComesLast) {
+TEST(UnrollingBox, NoDelayDrawsWithoutPausesAndShadowComesLast) {
   TestConsole t({.color = false, .keep_animation_frames = true});
   fill_background(t.console.screen());
-  dropbox(t.console, 1, 1, 5, 30, 4, 0, true);
+  unrolling_box(t.console, 1, 1, 5, 30, {.type = 4, .shadow = true});
   const Screen& s = t.console.screen();
   EXPECT_TRUE(t.pacer.frames.empty());
   EXPECT_EQ(s.text(5, 1, 30), cp437({211}) + repeat(196, 28) + cp437({189}));
@@ -212,7 +212,7 @@ TEST(Shadow, RoomRulesForShadowbox) {
       Screen& s = h.console.screen();
       fill_background(s);
       s.set_color("W/B");
-      shadowbox(s, c.top, c.left, c.bottom, c.right, 2);
+      shadowed_box(s, c.top, c.left, c.bottom, c.right, {.type = 2});
       SCOPED_TRACE(::testing::Message() << c.bottom << "/" << c.right << " color " << color);
       if (!c.shadow) {
         EXPECT_EQ(count_attr(s, kShadowAttr), 0);
@@ -236,7 +236,7 @@ TEST(Shadow, BoxOnRow23ShadowsRow24) {
   Screen& s = h.console.screen();
   fill_background(s);
   s.set_color("W/B");
-  shadowbox(s, 20, 10, 23, 40, 2);
+  shadowed_box(s, 20, 10, 23, 40, {.type = 2});
   EXPECT_TRUE(attrs_are(s, 24, 12, 42, kShadowAttr));
   EXPECT_EQ(s.at(24, 11).attr, 0x1E);
   EXPECT_TRUE(attrs_are(s, 23, 12, 40, 0x17));
@@ -245,7 +245,7 @@ TEST(Shadow, BoxOnRow23ShadowsRow24) {
 
 // ---------------------------------------------------------------- SETATTR
 
-TEST(Setattr, ChangesAttributesOnlyInsideItsRules) {
+TEST(RecolorRect, ChangesAttributesOnlyInsideItsRules) {
   struct Case { Coord top, left, bottom, right; int attr; int t, l, b, r; };  // t > b: no change
   const Case cases[] = {
       {2, 3, 4, 5, 0x4F, 2, 3, 4, 5},
@@ -260,7 +260,7 @@ TEST(Setattr, ChangesAttributesOnlyInsideItsRules) {
   for (const auto& c : cases) {
     Screen s;
     fill_background(s);
-    setattr(s, c.top, c.left, c.bottom, c.right, c.attr);
+    recolor_rect(s, c.top, c.left, c.bottom, c.right, c.attr);
     for (int row = 0; row < kRows; ++row)
       for (int col = 0; col < kCols; ++col) {
         const bool inside = row >= c.t && row <= c.b && col >= c.l && col <= c.r;
@@ -274,7 +274,7 @@ TEST(Setattr, ChangesAttributesOnlyInsideItsRules) {
 
 TEST(BoxTitle, SetupBackdropTitleInTheBorder) {
   TestConsole h;
-  exbox(h.console, 4, 0, 19, 79, 4, 0, cp437({177}), false, "Program setup");
+  exploding_box(h.console, 4, 0, 19, 79, {.type = 4, .fill = cp437({177}), .title = "Program setup"});
   const Screen& s = h.console.screen();
   EXPECT_EQ(s.row_text(4), cp437({214}) + repeat(196, 31) + cp437({180}) + " Program setup " + cp437({195}) +
                                repeat(196, 30) + cp437({183}));
@@ -283,17 +283,17 @@ TEST(BoxTitle, SetupBackdropTitleInTheBorder) {
 
 TEST(BoxTitle, HalfColumnsOfTheErrorPopup) {
   Screen s;
-  shadowbox(s, 19, 19.5, 22, 59.5, 3, "ERROR");
+  shadowed_box(s, 19, 19.5, 22, 59.5, {.type = 3, .title = "ERROR"});
   EXPECT_EQ(s.text(19, 19, 41), cp437({213}) + repeat(205, 16) + cp437({185}) + " ERROR " + cp437({204}) +
                                     repeat(205, 14) + cp437({184}));
 }
 
-TEST(BoxTitle, PassingXbarEvenFalseGivesTheDividerLayout) {
-  for (std::optional<bool> xbar : {std::optional<bool>(false), std::optional<bool>(true)}) {
+TEST(BoxTitle, TitleUnderTheBorderGetsTheDividerLayout) {
+  {
     Screen s;
     fill_background(s);
     const Screen before = s;
-    shadowbox(s, 5, 10, 12, 40, 4, "Trades", xbar);
+    shadowed_box(s, 5, 10, 12, 40, {.type = 4, .title = "Trades", .title_under_border = true});
     EXPECT_EQ(s.row_text(5), row_with(before, 5, 10, cp437({214}) + repeat(196, 29) + cp437({183})));
     // midpoint 10 + 31/2 = 25.5, less 3 for half the title: column 22
     EXPECT_EQ(s.row_text(6),
@@ -302,11 +302,11 @@ TEST(BoxTitle, PassingXbarEvenFalseGivesTheDividerLayout) {
   }
 }
 
-TEST(BoxTitle, LeavingXbarOutSetsTheTitleInTheBorder) {
+TEST(BoxTitle, ByDefaultTheTitleStandsInTheBorder) {
   Screen s;
   fill_background(s);
   const Screen before = s;
-  shadowbox(s, 5, 10, 12, 40, 4, "Trades");
+  shadowed_box(s, 5, 10, 12, 40, {.type = 4, .title = "Trades"});
   EXPECT_EQ(s.row_text(5), row_with(before, 5, 10,
                                     cp437({214}) + repeat(196, 9) + cp437({180}) + " Trades " + cp437({195}) +
                                         repeat(196, 10) + cp437({183})));
@@ -315,7 +315,7 @@ TEST(BoxTitle, LeavingXbarOutSetsTheTitleInTheBorder) {
 
 TEST(BoxTitle, EvenWidthAndEvenTitleIsCentred) {
   Screen s;
-  shadowbox(s, 3, 10, 6, 49, 2, "ABCD");  // w 40: brackets from 10 + 20 - 2 - 2 = 26
+  shadowed_box(s, 3, 10, 6, 49, {.type = 2, .title = "ABCD"});  // w 40: brackets from 10 + 20 - 2 - 2 = 26
   EXPECT_EQ(s.text(3, 26, 8), cp437({180}) + " ABCD " + cp437({195}));
   EXPECT_EQ(s.text(3, 25, 1), cp437({196}));
   EXPECT_EQ(s.text(3, 34, 1), cp437({196}));
@@ -325,25 +325,25 @@ TEST(BoxTitle, BlankBoxTypeHasBlankBrackets) {
   Screen s;
   fill_background(s);
   const Screen before = s;
-  shadowbox(s, 5, 10, 8, 40, 0, "Hi");
+  shadowed_box(s, 5, 10, 8, 40, {.type = 0, .title = "Hi"});
   EXPECT_EQ(s.row_text(5), row_with(before, 5, 10, std::string(14, ' ') + "Hi" + std::string(15, ' ')));
 }
 
 TEST(BoxTitle, DirectCallUsesTheGivenFrameAndCurrentColour) {
   Screen s;
   s.set_color("GR/B");
-  box_title(s, TitledBox{2, 0, 6, 19, "Hello", boxtype(1)});
+  box_title(s, TitledBox{2, 0, 6, 19, "Hello", frame_set(1)});
   // midpoint 0 + 20/2 = 10, less 2 and 2: column 6
   EXPECT_EQ(s.text(2, 6, 9), cp437({185}) + " Hello " + cp437({204}));
   EXPECT_TRUE(attrs_are(s, 2, 6, 14, 0x16));
-  box_title(s, TitledBox{10, 0, 16, 19, "Hello", boxtype(1)}, true);
+  box_title(s, TitledBox{10, 0, 16, 19, "Hello", frame_set(1)}, true);
   EXPECT_EQ(s.text(11, 8, 5), "Hello");
   EXPECT_EQ(s.row_text(12).substr(0, 21), cp437({204}) + repeat(205, 18) + cp437({185}) + " ");
 }
 
 TEST(BoxTitle, DividerBelowTheLastRowIsLeftOut) {
   Screen s;
-  shadowbox(s, 23, 10, 24, 40, 2, "Totals", true);
+  shadowed_box(s, 23, 10, 24, 40, {.type = 2, .title = "Totals", .title_under_border = true});
   EXPECT_EQ(s.text(23, 10, 31), cp437({218}) + repeat(196, 29) + cp437({191}));
   // The title goes over the bottom border; no divider replaces the corners.
   EXPECT_EQ(s.text(24, 10, 31), cp437({192}) + repeat(196, 11) + "Totals" + repeat(196, 12) + cp437({217}));
@@ -352,7 +352,8 @@ TEST(BoxTitle, DividerBelowTheLastRowIsLeftOut) {
 TEST(BoxTitle, TitleWiderThanTheScreenKeepsItsPlace) {
   Screen s;
   const std::string title = std::string(40, 'L') + std::string(60, 'R');
-  shadowbox(s, 2, 0, 5, 19, 2, title, true);  // starts in column 10 - 50 = -40
+  // The title starts in column 10 - 50 = -40.
+  shadowed_box(s, 2, 0, 5, 19, {.type = 2, .title = title, .title_under_border = true});
   EXPECT_EQ(s.row_text(3), std::string(60, 'R') + std::string(20, ' '));
 }
 

@@ -47,7 +47,7 @@ class WaitBox : public PopupTest {
 };
 
 TEST_F(WaitBox, IndexingBoxTextAndTones) {
-  EXPECT_TRUE(waiton(t.console, state, "Indexing.."));
+  EXPECT_TRUE(show_wait_box(t.console, state, "Indexing.."));
   const Screen& s = screen();
   EXPECT_EQ(s.row_text(11), row_with(before, 11, 32, cp437({201}) + repeat(205, 14) + cp437({187})));
   EXPECT_EQ(s.row_text(12), row_with(before, 12, 32, cp437({186}) + "  Indexing..  " + cp437({186})));
@@ -60,47 +60,47 @@ TEST_F(WaitBox, IndexingBoxTextAndTones) {
   EXPECT_EQ(s.color(), "W/B,GR/N");
   EXPECT_EQ(t.sound.tones, (std::vector<Tone>{{800, 1}, {1600, 1}}));
 
-  EXPECT_TRUE(waitoff(t.console, state));
+  EXPECT_TRUE(hide_wait_box(t.console, state));
   EXPECT_EQ(t.sound.tones, (std::vector<Tone>{{800, 1}, {1600, 1}, {1600, 1}, {800, 1}}));
   expect_screen_and_colour_restored();
 }
 
 // The work a wait box announces reads no key, so nothing else would bring
-// the terminal up to date: the box is presented before waiton returns.
+// the terminal up to date: the box is presented before show_wait_box returns.
 TEST(WaitBoxShown, PresentedBeforeTheWorkStarts) {
   testing::TestConsole t{{.keep_presented_frames = true}};
   WaitBoxState state;
-  waiton(t.console, state, "Deleting ..");
+  show_wait_box(t.console, state, "Deleting ..");
   ASSERT_EQ(t.display.shown.size(), 1u);
   EXPECT_TRUE(testing::shows_rows(t.display.shown[0], 11, 31,
                                   {"╔═══════════════╗", "║  Deleting ..  ║", "╚═══════════════╝"}));
-  waitoff(t.console, state);
+  hide_wait_box(t.console, state);
   EXPECT_EQ(t.display.shown.size(), 1u);  // taken away with the next frame, not one of its own
 }
 
 TEST_F(WaitBox, DefaultTextEndsInAHalfColumn) {
-  waiton(t.console, state);
+  show_wait_box(t.console, state);
   EXPECT_DOUBLE_EQ(state.left, 23.5);
   const Screen& s = screen();
   EXPECT_EQ(s.row_text(11), row_with(before, 11, 23, cp437({201}) + repeat(205, 31) + cp437({187})));
   EXPECT_EQ(s.text(12, 26, 27), "Now printing... please wait");
   EXPECT_TRUE(attrs_are(s, 12, 56, 57, kShadowAttr));
   EXPECT_EQ(s.at(12, 58).attr, 0x1E);
-  waitoff(t.console, state);
+  hide_wait_box(t.console, state);
   expect_screen_and_colour_restored();
 }
 
 TEST_F(WaitBox, WaitoffBeforeAnyWaitonDoesNothing) {
-  EXPECT_TRUE(waitoff(t.console, state));
+  EXPECT_TRUE(hide_wait_box(t.console, state));
   EXPECT_TRUE(t.sound.tones.empty());
   expect_screen_and_colour_restored();
 }
 
 TEST_F(WaitBox, SecondWaitoffPutsTheOldAreaBackAgain) {
-  waiton(t.console, state, "Appending..");
-  waitoff(t.console, state);
+  show_wait_box(t.console, state, "Appending..");
+  hide_wait_box(t.console, state);
   screen().write(12, 33, "changed since");
-  waitoff(t.console, state);
+  hide_wait_box(t.console, state);
   expect_screen_and_colour_restored();
   EXPECT_EQ(t.sound.tones.size(), 6u);
 }
@@ -111,7 +111,7 @@ class YesNo : public PopupTest {};
 
 TEST_F(YesNo, ConfirmDeletionLayout) {
   t.keys.set({'y'});
-  EXPECT_TRUE(yes_no(t.console, "Confirm deletion"));
+  EXPECT_TRUE(ask_yes_no(t.console, "Confirm deletion"));
   const Screen& s = while_waiting();
   EXPECT_EQ(s.row_text(20), row_with(before, 20, 26, cp437({213}) + repeat(205, 26) + cp437({184})));
   EXPECT_EQ(s.row_text(21), row_with(before, 21, 26, cp437({179}) + "  Confirm deletion? Y/N   " + cp437({179})));
@@ -140,7 +140,7 @@ TEST_F(YesNo, OnlyYAndNInEitherCaseEndIt) {
     t.keys.set(c.keys);
     t.keys.add('Y');  // would be read only if the answer key were ignored
     t.keys.seen.clear();
-    EXPECT_EQ(yes_no(t.console, "Confirm deletion"), c.answer);
+    EXPECT_EQ(ask_yes_no(t.console, "Confirm deletion"), c.answer);
     EXPECT_EQ(t.keys.seen.size(), c.keys.size());
     expect_screen_and_colour_restored();
   }
@@ -148,7 +148,7 @@ TEST_F(YesNo, OnlyYAndNInEitherCaseEndIt) {
 
 TEST_F(YesNo, TwoLineFormAsksAfterTheSecondLine) {
   t.keys.set({'n'});
-  EXPECT_FALSE(yes_no(t.console, "Delete estimate 00123", "and its detail file"));
+  EXPECT_FALSE(ask_yes_no(t.console, "Delete estimate 00123", "and its detail file"));
   const Screen& s = while_waiting();
   // WID = (74 - 25) / 2 = 24.5: box on rows 19-22, columns 24-54.
   EXPECT_EQ(s.row_text(19), row_with(before, 19, 24, cp437({213}) + repeat(205, 29) + cp437({184})));
@@ -164,7 +164,7 @@ TEST_F(YesNo, TwoLineFormAsksAfterTheSecondLine) {
 
 TEST_F(YesNo, EmptySecondLineIsTheOneLineForm) {
   t.keys.set({'y'});
-  yes_no(t.console, "Confirm deletion", "");
+  ask_yes_no(t.console, "Confirm deletion", "");
   EXPECT_EQ(while_waiting().row_text(19), before.row_text(19));
   EXPECT_EQ(while_waiting().text(21, 29, 22), "Confirm deletion? Y/N ");
 }
@@ -180,7 +180,7 @@ TEST_F(YesNo, ColoursPassedAndDefaulted) {
   for (const auto& c : cases) {
     t.keys.set({'y'});
     t.keys.seen.clear();
-    yes_no(t.console, "Confirm deletion", "", c.box, c.text);
+    ask_yes_no(t.console, "Confirm deletion", "", c.box, c.text);
     const Screen& s = while_waiting();
     EXPECT_EQ(s.at(20, 26).attr, c.box_attr) << c.box;
     EXPECT_EQ(s.at(21, 29).attr, c.text_attr) << c.box;
@@ -195,8 +195,8 @@ class MonoPopup : public PopupTest {
 
 TEST_F(MonoPopup, YesNoAndErrorDefaultsUseWhiteOnBlack) {
   t.keys.set({'y', ' '});
-  yes_no(t.console, "Confirm deletion");
-  err_msg(t.console, "No records found!");
+  ask_yes_no(t.console, "Confirm deletion");
+  show_error(t.console, "No records found!");
   const Screen& question = t.keys.seen[0];
   EXPECT_EQ(question.at(20, 26).attr, 0x07);
   EXPECT_EQ(question.at(21, 29).attr, 0x0F);
@@ -209,11 +209,11 @@ TEST_F(MonoPopup, YesNoAndErrorDefaultsUseWhiteOnBlack) {
 
 // ---------------------------------------------------------------- ERR_MSG
 
-class ErrMsg : public PopupTest {};
+class ShowError : public PopupTest {};
 
-TEST_F(ErrMsg, NoRecordsFoundLayoutTonesAndRestore) {
+TEST_F(ShowError, NoRecordsFoundLayoutTonesAndRestore) {
   t.keys.set({'x'});
-  EXPECT_TRUE(err_msg(t.console, "No records found!"));
+  EXPECT_TRUE(show_error(t.console, "No records found!"));
   const Screen& s = while_waiting();
   EXPECT_EQ(s.row_text(19), row_with(before, 19, 19,
                                      cp437({213}) + repeat(205, 16) + cp437({185}) + " ERROR " + cp437({204}) +
@@ -237,9 +237,9 @@ TEST_F(ErrMsg, NoRecordsFoundLayoutTonesAndRestore) {
   expect_screen_and_colour_restored();
 }
 
-TEST_F(ErrMsg, ProgramCallWithErrcolorAsBothColours) {
+TEST_F(ShowError, ProgramCallWithErrcolorAsBothColours) {
   t.keys.set({key::kEsc});
-  err_msg(t.console, "Duplicate file number!", "+w/r,n/w", "+w/r,n/w");
+  show_error(t.console, "Duplicate file number!", "+w/r,n/w", "+w/r,n/w");
   const Screen& s = while_waiting();
   EXPECT_EQ(s.at(19, 19).attr, 0x4F);
   EXPECT_EQ(s.text(20, 29, 22), "Duplicate file number!");
@@ -247,32 +247,32 @@ TEST_F(ErrMsg, ProgramCallWithErrcolorAsBothColours) {
   expect_screen_and_colour_restored();
 }
 
-TEST_F(ErrMsg, SoundOnlyWhenAskedFor) {
+TEST_F(ShowError, SoundOnlyWhenAskedFor) {
   struct Case { bool sound; size_t tones; };
   for (const Case c : {Case{false, 0}, Case{true, 2}}) {
     t.sound.tones.clear();
     t.keys.set({' '});
-    err_msg(t.console, "No records found!", "", std::nullopt, c.sound);
+    show_error(t.console, "No records found!", "", std::nullopt, c.sound);
     EXPECT_EQ(t.sound.tones.size(), c.tones) << c.sound;
   }
 }
 
-TEST_F(ErrMsg, EmptyBoxColourIsTheDefaultButEmptyTextColourIsUsedAsGiven) {
+TEST_F(ShowError, EmptyBoxColourIsTheDefaultButEmptyTextColourIsUsedAsGiven) {
   t.keys.set({' '});
-  err_msg(t.console, "No records found!", "", std::string(""));
+  show_error(t.console, "No records found!", "", std::string(""));
   const Screen& s = while_waiting();
   EXPECT_EQ(s.at(19, 19).attr, 0x47);
   EXPECT_EQ(s.at(20, 31).attr, 0x07);  // the empty colour string: white on black
   expect_screen_and_colour_restored();
 }
 
-TEST_F(ErrMsg, BoxWidthFromTheLongerOfMessageAndThirtyFive) {
+TEST_F(ShowError, BoxWidthFromTheLongerOfMessageAndThirtyFive) {
   struct Case { int length; int left, right; };
   const Case cases[] = {{1, 19, 59}, {35, 19, 59}, {36, 19, 60}, {40, 17, 62}, {74, 0, 79}, {90, 0, 79}};
   for (const auto& c : cases) {
     t.keys.set({' '});
     t.keys.seen.clear();
-    err_msg(t.console, std::string(static_cast<size_t>(c.length), 'm'));
+    show_error(t.console, std::string(static_cast<size_t>(c.length), 'm'));
     const Screen& s = while_waiting();
     EXPECT_EQ(s.at(19, c.left).ch, 213) << c.length;
     EXPECT_EQ(s.at(19, c.right).ch, 184) << c.length;
@@ -282,14 +282,14 @@ TEST_F(ErrMsg, BoxWidthFromTheLongerOfMessageAndThirtyFive) {
 
 // ---------------------------------------------------------------- PRINTOK
 
-class PrintOk : public PopupTest {};
+class PrinterReady : public PopupTest {};
 
-TEST_F(PrintOk, ReadyPrinterGoesAheadAtOnce) {
+TEST_F(PrinterReady, ReadyPrinterGoesAheadAtOnce) {
   struct Case { bool with_argument; std::vector<std::string> calls; };
   for (const Case& c : {Case{false, {"route"}}, Case{true, {"echo"}}}) {
     testing::ScriptedPrinter printer(true);
     t.console.set_last_key(key::kEsc);  // not looked at when the printer is ready
-    const bool ok = c.with_argument ? printok(t.console, printer, false) : printok(t.console, printer);
+    const bool ok = c.with_argument ? printer_ready(t.console, printer, false) : printer_ready(t.console, printer);
     EXPECT_TRUE(ok);
     EXPECT_EQ(printer.calls, c.calls);
     EXPECT_TRUE(t.keys.seen.empty());
@@ -298,11 +298,11 @@ TEST_F(PrintOk, ReadyPrinterGoesAheadAtOnce) {
   }
 }
 
-TEST_F(PrintOk, NotReadyShowsTheBoxAndLoopsUntilReady) {
+TEST_F(PrinterReady, NotReadyShowsTheBoxAndLoopsUntilReady) {
   testing::ScriptedPrinter printer(true);
   printer.readiness = {false, false, false};  // on entry, then before each of two waits
   t.keys.set({'a', ' '});
-  EXPECT_TRUE(printok(t.console, printer));
+  EXPECT_TRUE(printer_ready(t.console, printer));
   EXPECT_EQ(t.keys.seen.size(), 2u);
   EXPECT_EQ(t.sound.tones, std::vector<Tone>(4, Tone{660, 1}));
   EXPECT_EQ(printer.calls, (std::vector<std::string>{"console off", "console on", "route"}));
@@ -322,7 +322,7 @@ TEST_F(PrintOk, NotReadyShowsTheBoxAndLoopsUntilReady) {
   expect_screen_and_colour_restored();
 }
 
-TEST_F(PrintOk, EscGivesUpEvenWhenThePrinterBecameReady) {
+TEST_F(PrinterReady, EscGivesUpEvenWhenThePrinterBecameReady) {
   struct Case { std::deque<bool> readiness; std::vector<int> keys; size_t tones; };
   const Case cases[] = {
       {{false, false, false, false}, {'a', key::kEsc}, 4},  // still not ready
@@ -335,17 +335,17 @@ TEST_F(PrintOk, EscGivesUpEvenWhenThePrinterBecameReady) {
     t.keys.seen.clear();
     t.sound.tones.clear();
     t.console.set_last_key(0);
-    EXPECT_FALSE(printok(t.console, printer));
+    EXPECT_FALSE(printer_ready(t.console, printer));
     EXPECT_EQ(t.sound.tones.size(), c.tones);
     EXPECT_EQ(printer.calls, (std::vector<std::string>{"console off", "console on"}));
     expect_screen_and_colour_restored();
   }
 }
 
-TEST_F(PrintOk, EscReadBeforeTheCallGivesUpWithoutWaiting) {
+TEST_F(PrinterReady, EscReadBeforeTheCallGivesUpWithoutWaiting) {
   testing::ScriptedPrinter printer(false);
   t.console.set_last_key(key::kEsc);
-  EXPECT_FALSE(printok(t.console, printer, "any value"));
+  EXPECT_FALSE(printer_ready(t.console, printer, "any value"));
   EXPECT_TRUE(t.keys.seen.empty());
   EXPECT_TRUE(t.sound.tones.empty());
   EXPECT_EQ(printer.calls, (std::vector<std::string>{"console off", "console on"}));
@@ -356,7 +356,7 @@ TEST_F(MonoPopup, PrinterBoxOnMonochrome) {
   testing::ScriptedPrinter printer(true);
   printer.readiness = {false, false};
   t.keys.set({' '});
-  EXPECT_TRUE(printok(t.console, printer, 1));
+  EXPECT_TRUE(printer_ready(t.console, printer, 1));
   EXPECT_EQ(while_waiting().at(9, 11).attr, 0x0F);
   EXPECT_EQ(printer.calls.back(), "echo");
   expect_screen_and_colour_restored();
@@ -369,18 +369,18 @@ TEST(CursorShape, SetAndReadBack) {
   const Case cases[] = {{6, 7, 6, 7}, {32, 0, 32, 0}, {0x106, 0x207, 6, 7}, {-1, 13, 255, 13}};
   for (const auto& c : cases) {
     Screen s;
-    newcurs(s, c.start, c.end);
-    EXPECT_EQ(curs_top(s), c.top) << c.start;
-    EXPECT_EQ(curs_bot(s), c.bot) << c.end;
+    set_cursor_lines(s, c.start, c.end);
+    EXPECT_EQ(cursor_top_line(s), c.top) << c.start;
+    EXPECT_EQ(cursor_bottom_line(s), c.bot) << c.end;
   }
 }
 
 TEST(CursorShape, HiddenCursorReadsWithBitFiveSet) {
   Screen s;
-  newcurs(s, 6, 7);
+  set_cursor_lines(s, 6, 7);
   EXPECT_TRUE(s.cursor_shown());
-  newcurs(s, 32, 0);
-  EXPECT_NE(curs_top(s) & 0x20, 0);
+  set_cursor_lines(s, 32, 0);
+  EXPECT_NE(cursor_top_line(s) & 0x20, 0);
   EXPECT_FALSE(s.cursor_shown());
 }
 

@@ -37,7 +37,7 @@ class LightBarMenu : public ::testing::Test {
   }
   int run(std::optional<int>& choice, std::initializer_list<int> keys) {
     t.keys.set(keys);
-    return menu_to(t.console, prompts, choice);
+    return light_bar_menu(t.console, prompts, choice);
   }
   const Screen& screen() { return t.console.screen(); }
 
@@ -80,7 +80,7 @@ TEST_F(LightBarMenu, StartKeysAndResult) {
     std::optional<int> choice = c.start;
     t.keys.set(c.keys);
     t.keys.add(key::kEnter);  // read only if the deciding key were not taken as one
-    const int result = menu_to(t.console, prompts, choice);
+    const int result = light_bar_menu(t.console, prompts, choice);
     SCOPED_TRACE(::testing::Message() << "start " << c.start.value_or(-99) << " result " << result);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(choice, std::optional<int>(c.result));
@@ -131,7 +131,7 @@ TEST_F(LightBarMenu, NoMessagesLeaveRow24Untouched) {
   const std::vector<MenuPrompt> plain = {{2, 2, "One", ""}, {3, 2, "Two", ""}};
   std::optional<int> choice;
   t.keys.set({key::kDown, key::kUp, key::kEnter});
-  EXPECT_EQ(menu_to(t.console, plain, choice), 1);
+  EXPECT_EQ(light_bar_menu(t.console, plain, choice), 1);
   for (const Screen& seen : t.keys.seen) EXPECT_EQ(seen.row_text(24), row24);
   EXPECT_EQ(s.row_text(24), row24);
 }
@@ -146,7 +146,7 @@ TEST_F(LightBarMenu, MenuBarPromptsBeginWithABlankSoLettersChooseNothing) {
   };
   std::optional<int> choice;
   t.keys.set({'B', 'd', 'q', key::kRight, key::kEnter});
-  EXPECT_EQ(menu_to(t.console, bar, choice), 2);
+  EXPECT_EQ(light_bar_menu(t.console, bar, choice), 2);
   const Screen& s = t.keys.seen.back();
   EXPECT_EQ(s.row_text(24), repeat(177, 6) + padded("Build individual estimates and append files", 12) + repeat(177, 7));
   EXPECT_EQ(s.text(0, 11, 13), " Development ");
@@ -156,12 +156,12 @@ TEST_F(LightBarMenu, MenuBarPromptsBeginWithABlankSoLettersChooseNothing) {
   // A blank is a first character too: it chooses the first prompt.
   choice = 4;
   t.keys.set({' '});
-  EXPECT_EQ(menu_to(t.console, bar, choice), 1);
+  EXPECT_EQ(light_bar_menu(t.console, bar, choice), 1);
 }
 
 TEST_F(LightBarMenu, NoPromptsGivesZeroWithoutWaiting) {
   std::optional<int> choice = 3;
-  EXPECT_EQ(menu_to(t.console, {}, choice), 0);
+  EXPECT_EQ(light_bar_menu(t.console, {}, choice), 0);
   EXPECT_EQ(choice, std::optional<int>(0));
   EXPECT_TRUE(t.keys.seen.empty());
   EXPECT_TRUE(same_cells(screen(), before));
