@@ -1,5 +1,7 @@
 #include "app/menu_actions.h"
 
+#include "estimate/append.h"
+#include "estimate/line_browser.h"
 #include "maint/master_browse.h"
 
 namespace cw::app {
@@ -7,8 +9,8 @@ namespace cw::app {
 // Each entry's module is bound here as it is built; an entry without one
 // returns to the menu bar.
 void run_master_browse(Program& p) { maint::manitem(p.env, p.params, p.estimate); }
-void run_line_browser(Program&) {}
-void run_append_file(Program&) {}
+void run_line_browser(Program& p) { estimate::manest(p.env, p.params, p.estimate, p.carry_over, p.lookkey); }
+void run_append_file(Program& p) { estimate::append(p.env, p.params); }
 void run_summary_report(Program&) {}
 void run_detail_report(Program&) {}
 void run_ident_listing(Program&) {}

@@ -23,3 +23,28 @@ inline LineAmounts line_amounts(double qty, double unitcost, double deprec) {
 }
 
 }  // namespace cw
+
+#include <cmath>
+
+namespace cw {
+
+// Totals of line amounts: each line's amounts, already rounded to cents, are
+// added in whole cents, so a total is exact whatever the number or the order
+// of the lines, and the ACV total is its own sum, not replacement minus
+// depreciation.
+class LineTotals {
+ public:
+  void add(const LineAmounts& a) {
+    replacement_ += std::llround(a.replacement * 100);
+    depreciation_ += std::llround(a.depreciation * 100);
+    acv_ += std::llround(a.acv * 100);
+  }
+  double replacement() const { return static_cast<double>(replacement_) / 100; }
+  double depreciation() const { return static_cast<double>(depreciation_) / 100; }
+  double acv() const { return static_cast<double>(acv_) / 100; }
+
+ private:
+  long long replacement_ = 0, depreciation_ = 0, acv_ = 0;
+};
+
+}  // namespace cw

@@ -1,0 +1,124 @@
+#include "estimate/append.h"
+
+#include <optional>
+#include <string_view>
+
+#include "estimate/line_screen.h"
+#include "maint/picker.h"
+#include "ui/boxes.h"
+#include "ui/dialogs.h"
+#include "ui/entry.h"
+#include "ui/message_rows.h"
+
+namespace cw::estimate {
+
+namespace {
+
+void check(const data::Status& st) { data::fatal_unless_ok(st, "APPEND"); }
+
+// The estimate pick list of the append dialog, over the register in work
+// area 5. Returns the picked number, or nothing after Esc (or when the
+// register is empty, which the user is told).
+std::optional<std::string> pick_estimate(maint::ModuleEnv& env) {
+  maint::PickList list;
+  list.area = 5;
+  list.field1 = [](const data::Table& t) { return t.text("EST_NO"); };
+  list.head1 = "EST NO";
+  list.field2 = [](const data::Table& t) { return t.text("DESCRIPT").substr(0, 40); };
+  list.head2 = "DESCRIPTION";
+  list.box_color = env.colors.errcolor;
+  list.top = 4, list.left = 24, list.bottom = 20, list.right = 76;
+  maint::helplook(env.console, env.data, env.colors, list);
+  if (env.console.last_key() == ui::key::kEsc) return std::nullopt;
+  const std::string number = env.data.area(5)->text("EST_NO");
+  if (ui::is_blank(number)) {
+    ui::err_msg(env.console, "No records found!", env.colors.errcolor, std::string(env.colors.errcolor));
+    return std::nullopt;
+  }
+  return number;
+}
+
+void small_box(maint::ModuleEnv& env, int top, int bottom) {
+  ui::exbox(env.console, top, 0, bottom, 21, 4, 0, std::string(""), true);
+}
+
+}  // namespace
+
+data::Status append_phases(data::WorkAreas& data, const std::string& source, const std::string& from,
+                           const std::string& thru) {
+  return data.append_from(source, [&from, &thru](const data::Record& r) {
+    const std::string_view phase = r.raw(r.field_number("PHASE"));
+    return phase >= std::string_view(from) && phase <= std::string_view(thru);
+  });
+}
+
+void append(maint::ModuleEnv& env, const data::ModuleParams& params) {
+  ui::Screen& s = env.screen();
+  const ui::SavedRegion last_scr = s.save_all();
+  std::string fromcode(kPhaseWidth, ' '), thrucode(kPhaseWidth, ' ');
+  const std::string last_color = s.color();
+  const int last_area = env.data.selected();
+  const bool from_browser = params.comefrom == "de";
+
+  ui::topmessage(s, env.colors, "Append files");
+  s.set_color(env.colors.menucolor);
+  small_box(env, 4, 7);
+  s.write(5, 3, "Append from file");
+  ui::botmessage(s, env.colors, "Select file to append from");
+
+  check(env.data.select(5));
+  check(env.data.use("ES_IDENT", "ES_ESTX"));
+  check(env.data.current()->go_top());
+
+  [&] {
+    const std::optional<std::string> oldest = pick_estimate(env);
+    if (!oldest) return;
+    s.write(6, 7, *oldest);
+
+    std::optional<std::string> newest;
+    if (!from_browser) {
+      small_box(env, 9, 12);
+      s.write(10, 4, "Append to file");
+      ui::botmessage(s, env.colors, "Select file to append to");
+      newest = pick_estimate(env);
+      if (!newest) return;
+      s.write(11, 7, *newest);
+    }
+
+    small_box(env, 14, 20);
+    ui::botmessage(s, env.colors, "Enter phase range to append");
+    s.write(15, 5, "Append phase");
+    s.write(17, 6, "from:");
+    s.write(19, 6, "thru:");
+    show_cursor(s);
+    int last;
+    {
+      ui::Entry e(env.console, env.entry);
+      e.field(17, 12, "FROMCODE", fromcode, "@!");
+      e.field(19, 12, "THRUCODE", thrucode, "@!");
+      last = e.read();
+    }
+    hide_cursor(s);
+    if (last == ui::key::kEsc || ui::is_blank(fromcode) || ui::is_blank(thrucode)) return;
+
+    ui::waiton(env.console, env.waitbox, "Appending..");
+    if (newest) {
+      check(env.data.select(6));
+      check(env.data.use(*newest, *newest));
+    } else {
+      check(env.data.select(last_area));
+    }
+    const data::Status st = append_phases(env.data, *oldest, fromcode, thrucode);
+    ui::waitoff(env.console, env.waitbox);
+    if (!st.ok()) report_not_written(env.console, env.colors, st);
+  }();
+
+  // From the menu nothing stays open; from the browser the register stays
+  // in area 5 until the browser closes all tables.
+  if (!from_browser) check(env.data.close_all());
+  s.set_color(last_color);
+  check(env.data.select(last_area));
+  s.restore(last_scr);
+}
+
+}  // namespace cw::estimate

@@ -1,0 +1,211 @@
+#include "estimate/line_browser.h"
+
+#include "base/number_format.h"
+#include "base/text.h"
+#include "estimate/append.h"
+#include "estimate/line_form.h"
+#include "estimate/line_screen.h"
+#include "estimate/line_values.h"
+#include "maint/table_cursor.h"
+#include "ui/boxes.h"
+#include "ui/dialogs.h"
+#include "ui/key_legends.h"
+#include "ui/message_rows.h"
+
+namespace cw::estimate {
+
+namespace {
+
+void check(const data::Status& st, const char* proc) { data::fatal_unless_ok(st, proc); }
+
+std::string trim_right(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+bool is_key(int k, char letter) { return k == letter || k == letter - 'A' + 'a'; }
+
+// One run of the browser: what its action function (DEVACTS) works on.
+class LineBrowser {
+ public:
+  LineBrowser(maint::ModuleEnv& env, const data::ModuleParams& params, data::Table& lines, CarryOver& carry,
+              int lookkey)
+      : env_(env), params_(params), lines_(lines), carry_(carry), lookkey_(lookkey),
+        colors_(line_browse_colors(env.console.is_color())) {}
+
+  ui::BrowseResult devacts(ui::BrowseMode mode) {
+    const ui::BrowseResult result = act(mode);
+    env_.screen().set_color(colors_);
+    return result;
+  }
+
+ private:
+  ui::BrowseResult act(ui::BrowseMode mode) {
+    if (mode != ui::BrowseMode::kKey) return ui::BrowseResult::kContinue;
+    const int k = env_.console.last_key();
+    if (k == ui::key::kEsc) return ui::BrowseResult::kLeave;
+    if (k == ui::key::kEnter) {
+      env_.console.push_keys({ui::key::kLeft, ui::key::kDown});
+      return ui::BrowseResult::kContinue;
+    }
+    if (is_key(k, 'D')) {
+      delete_line();
+      return ui::BrowseResult::kReread;
+    }
+    if (is_key(k, 'A')) {
+      run_form(LineMode::kAdd);
+      return ui::BrowseResult::kContinue;  // the browser goes to the new line
+    }
+    if (is_key(k, 'E')) {
+      run_form(LineMode::kEdit);
+      return ui::BrowseResult::kReread;
+    }
+    if (is_key(k, 'R')) {
+      replicate();
+      return ui::BrowseResult::kReread;
+    }
+    if (is_key(k, 'P')) {
+      append(env_, params_);
+      return ui::BrowseResult::kReread;
+    }
+    if (is_key(k, 'T')) {
+      totalup(env_.console, env_.colors, lines_);
+      return ui::BrowseResult::kContinue;
+    }
+    return ui::BrowseResult::kContinue;
+  }
+
+  // NEWSTATUS2 with the line form.
+  void run_form(LineMode mode) {
+    ui::run_form_over_pattern_row(env_.screen(), env_.colors,
+                                  [&] { estmaint(env_, lines_, mode, carry_, lookkey_); });
+  }
+
+  // The highlighted line in the three frames, nothing editable, and the
+  // question.
+  void delete_line() {
+    ui::Screen& s = env_.screen();
+    const ui::SavedRegion preview = s.save(1, 0, 24, 79);
+    s.set_color(env_.colors.delcolor);
+    const LineValues line = read_line(lines_.record());
+    estheads1(env_.console, env_.colors);
+    show_phase(s, line);
+    estheads2(env_.console, env_.colors);
+    show_code(s, line);
+    estheads3(env_.console, env_.colors);
+    show_quantities(s, line);
+    show_notes(s, line);
+    ui::botclear(s, env_.colors);
+    if (ui::yes_no(env_.console, "Confirm deletion", "")) {
+      ui::waiton(env_.console, env_.waitbox, "Deleting ..");
+      data::Status st;
+      if (!lines_.eof()) {  // an empty estimate has nothing to delete
+        st = lines_.delete_record();
+        if (st.ok()) {
+          st = lines_.pack();
+          // A line that could not be packed away is taken back, so that no
+          // deleted line stays in the file.
+          if (!st.ok() && !lines_.eof()) (void)lines_.recall();
+        }
+      }
+      ui::waitoff(env_.console, env_.waitbox);
+      if (!st.ok()) report_not_written(env_.console, env_.colors, st);
+    }
+    s.restore(preview);
+  }
+
+  // A copy of the highlighted line appended next to it (same key); its
+  // trade, description, unit, unit cost and depreciation are carried over.
+  void replicate() {
+    const LineValues line = read_line(lines_.record());
+    carry_.trade = line.trade;
+    carry_.description = line.descript;
+    carry_.unit = line.unit;
+    carry_.unit_cost = line.unitcost;
+    carry_.deprec = line.deprec;
+    const data::Status st = append_line(lines_, line);
+    if (!st.ok()) report_not_written(env_.console, env_.colors, st);
+  }
+
+  maint::ModuleEnv& env_;
+  const data::ModuleParams& params_;
+  data::Table& lines_;
+  CarryOver& carry_;
+  int lookkey_;
+  std::string colors_;  // SAYCOLOR + "," + GETCOLOR
+};
+
+// DEVBROW: the legend, the box with the estimate on its top edge, the browse.
+void devbrow(maint::ModuleEnv& env, const data::ModuleParams& params, const maint::CurrentEstimate& estimate,
+             data::Table& lines, CarryOver& carry, int lookkey) {
+  ui::Screen& s = env.screen();
+  const std::string previous = s.set_color("I");
+  ui::listmenu7(s, env.colors);
+  s.set_color(line_browse_colors(env.console.is_color()));
+  ui::exbox(env.console, params.T, params.L, params.B, params.R, 2, 1, std::string(""), true);
+  s.write(params.T, params.L + 8,
+          " Estimate: " + fit_text(estimate.number, 8) + "   " + trim_right(estimate.description) + " ");
+
+  LineBrowser browser(env, params, lines, carry, lookkey);
+  maint::TableCursor cursor(
+      lines, [&params](const data::Table& t) { return params.browse_row(t.record()); }, "DEVBROW");
+  ui::browse(env.console, cursor, ui::BrowseArea{params.T + 1, params.L + 1, params.B - 1, params.R - 1},
+             params.heading, static_cast<char>(196),
+             [&browser](ui::BrowseMode mode, int) { return browser.devacts(mode); });
+  s.set_color(previous);
+}
+
+}  // namespace
+
+data::Status estimate_totals(data::Table& lines, LineTotals* totals) {
+  *totals = LineTotals();
+  return lines.for_each([totals](data::Table& t) {
+    totals->add(line_amounts(t.number("QTY"), t.number("UNITCOST"), t.number("DEPREC")));
+    return data::Status::Ok();
+  });
+}
+
+void totalup(ui::Console& console, const ui::ColorScheme& colors, data::Table& lines) {
+  ui::Screen& s = console.screen();
+  const uint32_t recno = lines.recno();
+  const ui::SavedRegion under = s.save(8, 16, 21, 65);
+  const std::string previous = s.set_color(colors.menucolor);
+
+  LineTotals totals;
+  check(estimate_totals(lines, &totals), "TOTALUP");
+
+  ui::exbox(console, 8, 16, 15, 63, 4, 0, std::string(""), true);
+  s.write(8, 32, " Current totals ");
+  s.write(10, 19, "Replacement costs ..........  $ " + str_number(totals.replacement(), 10, 2));
+  s.write(11, 19, "Depreciation allowance .....  $ " + str_number(totals.depreciation(), 10, 2));
+  s.write(12, 19, std::string(32, ' ') + std::string(10, '-'));
+  s.write(13, 19, "            ACV / Loss .....  $ " + str_number(totals.acv(), 10, 2));
+
+  s.set_color(colors.delcolor);
+  ui::exbox(console, 18, 24, 20, 56, 4, 0, std::string(""), true);
+  s.write(19, 27, "Press any key to continue..");
+  console.wait_key();
+
+  check(lines.go_to(recno), "TOTALUP");
+  s.restore(under);
+  s.set_color(previous);
+}
+
+void manest(maint::ModuleEnv& env, const data::ModuleParams& params, const maint::CurrentEstimate& estimate,
+            CarryOver& carry, int lookkey) {
+  ui::Screen& s = env.screen();
+  const int row = s.cursor_row(), col = s.cursor_col();
+  check(env.data.select(1), "MANEST");
+  check(env.data.use(params.cur_base, params.cur_index), "MANEST");
+  data::Table& lines = *env.data.current();
+  check(lines.go_top(), "MANEST");
+  const int top = ui::curs_top(s), bottom = ui::curs_bot(s);
+
+  devbrow(env, params, estimate, lines, carry, lookkey);
+
+  check(env.data.close_all(), "MANEST");
+  s.set_cursor(row, col);
+  ui::newcurs(s, top, bottom);
+}
+
+}  // namespace cw::estimate

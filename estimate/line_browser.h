@@ -1,0 +1,41 @@
+#pragma once
+// The line browser of one estimate ("Build estimate"): its lines in a
+// full-width box in phase and cost-code order, with single-letter actions.
+//
+//   Enter  the highlight moves to the next line
+//   A, E   add a line, edit the highlighted one (the line form, over a
+//          saved screen)
+//   D      delete the highlighted line, after showing it in the line
+//          frames and asking "Confirm deletion"; the table is packed
+//   R      replicate the highlighted line: a copy with the same key
+//   P      copy lines in from another estimate (estimate/append.h)
+//   T      the current totals of the estimate
+//   Esc    back to the menu
+// Letters count in either case. Each action gives back the screen it
+// covered.
+#include "base/line_amounts.h"
+#include "data/module_params.h"
+#include "data/table.h"
+#include "estimate/carry_over.h"
+#include "maint/current_estimate.h"
+#include "maint/module_env.h"
+#include "ui/browse.h"
+
+namespace cw::estimate {
+
+// MANEST: opens the estimate named by params.cur_base with its index in work
+// area 1, browses it until Esc, then closes all tables and puts the cursor
+// back as it was. `params` holds the box and the browse row of module code
+// "de".
+void manest(maint::ModuleEnv& env, const data::ModuleParams& params, const maint::CurrentEstimate& estimate,
+            CarryOver& carry, int lookkey);
+
+// TOTALUP: the box of the current totals over every line of `lines`, until
+// a key is pressed. The table's current line and the screen under the box
+// are as they were.
+void totalup(ui::Console& console, const ui::ColorScheme& colors, data::Table& lines);
+
+// The three totals of an estimate: every line read once.
+data::Status estimate_totals(data::Table& lines, LineTotals* totals);
+
+}  // namespace cw::estimate

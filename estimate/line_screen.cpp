@@ -1,0 +1,113 @@
+#include "estimate/line_screen.h"
+
+#include "base/line_amounts.h"
+#include "base/number_format.h"
+#include "ui/boxes.h"
+#include "ui/dialogs.h"
+#include "ui/message_rows.h"
+#include "ui/picture.h"
+
+namespace cw::estimate {
+
+namespace {
+
+struct Box {
+  int top, left, bottom, right;
+};
+
+struct Label {
+  int row, col;
+  const char* text;
+};
+
+// Frames of box type 4 without animation or shadow, then the labels in the
+// panel colour.
+void frames(ui::Console& console, const ui::ColorScheme& colors, std::initializer_list<Box> boxes,
+            std::initializer_list<Label> labels) {
+  for (const auto& b : boxes) ui::exbox(console, b.top, b.left, b.bottom, b.right, 4, 0, std::string(""), false);
+  ui::Screen& s = console.screen();
+  const std::string previous = s.set_color(colors.panelcolor);
+  for (const auto& l : labels) s.write(l.row, l.col, l.text);
+  s.set_color(previous);
+}
+
+}  // namespace
+
+std::string line_browse_colors(bool is_color) { return is_color ? "+w/b,I" : "+w/n,I"; }
+
+void estheads1(ui::Console& console, const ui::ColorScheme& colors) {
+  frames(console, colors, {{3, 12, 5, 68}}, {{4, 15, "Phase:"}, {4, 28, "Description:"}});
+  ui::botmessage(console.screen(), colors, "'Phase' to identify physical location (room, etc.) or work phase");
+}
+
+void estheads2(ui::Console& console, const ui::ColorScheme& colors) {
+  frames(console, colors, {{7, 2, 9, 77}}, {{8, 3, "Costcode:"}, {8, 18, "Trade:"}, {8, 29, "Descr:"}});
+}
+
+void estheads3(ui::Console& console, const ui::ColorScheme& colors) {
+  frames(console, colors, {{11, 42, 18, 77}, {20, 2, 22, 77}},
+         {{12, 46, "Qty:"},
+          {12, 64, "Unit:"},
+          {13, 44, "       Unit Cost:"},
+          {14, 44, "         Depr(%):"},
+          {15, 44, "Replacement Cost:"},
+          {16, 44, "    Depreciation:"},
+          {17, 44, "   Adjusted Cost:"},
+          {21, 4, "Notes:"}});
+}
+
+void show_phase(ui::Screen& s, const LineValues& line) {
+  s.write(4, 22, ui::format_text(line.phase, "@!"));
+  s.write(4, 41, ui::format_text(line.phase_desc, "@!"));
+}
+
+void show_code(ui::Screen& s, const LineValues& line) {
+  s.write(8, 13, line.costcode);
+  s.write(8, 25, line.trade);
+  s.write(8, 36, ui::format_text(line.descript, "@!"));
+}
+
+void show_amounts(ui::Screen& s, double qty, double unitcost, double deprec) {
+  const LineAmounts a = line_amounts(qty, unitcost, deprec);
+  s.write(15, 63, str_number(a.replacement, 10, 2));
+  s.write(16, 63, str_number(a.depreciation, 10, 2));
+  s.write(17, 63, ui::format_number(a.acv, "9999999.99"));
+}
+
+void show_quantities(ui::Screen& s, const LineValues& line) {
+  s.write(12, 53, ui::format_number(line.qty, "99999.99"));
+  s.write(12, 70, ui::format_text(line.unit, "@!"));
+  s.write(13, 64, ui::format_number(line.unitcost, "999999.99"));
+  s.write(14, 70, ui::format_number(line.deprec, "999"));
+  s.write(14, 74, "%");
+  show_amounts(s, line.qty, line.unitcost, line.deprec);
+}
+
+void show_notes(ui::Screen& s, const LineValues& line) { s.write(21, 11, ui::format_text(line.notes, "@!")); }
+
+void show_cursor(ui::Screen& s) {
+  s.set_cursor_visible(true);
+  ui::newcurs(s, 6, 7);
+}
+
+void hide_cursor(ui::Screen& s) {
+  ui::newcurs(s, 32, 0);
+  s.set_cursor_visible(false);
+}
+
+}  // namespace cw::estimate
+
+namespace cw::estimate {
+
+void report_not_written(ui::Console& console, const ui::ColorScheme& colors, const data::Status& status) {
+  // The data layer's messages read "what file: reason"; the reason is what
+  // the user can act on, and the pop-up has room for one short line.
+  std::string reason = status.message();
+  const size_t colon = reason.rfind(": ");
+  if (colon != std::string::npos) reason = reason.substr(colon + 2);
+  std::string text = "Not written: " + reason;
+  if (text.size() > 60) text.resize(60);
+  ui::err_msg(console, text, colors.errcolor, std::string(colors.errcolor));
+}
+
+}  // namespace cw::estimate
