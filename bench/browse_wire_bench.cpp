@@ -19,6 +19,13 @@
 // table against the same actions on a 10-record one. There the mark is
 // written each time the module waits for a key, so every key typed, however
 // many frames it draws, has its own count.
+//
+// A third part runs the line browser of Build estimate on an estimate of
+// 100,000 lines and one of 1,000: PgDn, T (the totals box) and the key that
+// takes the box away, on the diffing and the full-redraw renderer, and the
+// totals pass alone against a walk of the lines in index order.
+//
+//   browse_wire_bench [keys per kind] [directory] [all | estimate]
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
@@ -34,6 +41,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -48,6 +56,9 @@
 #include "data/table.h"
 #include "data/table_layout.h"
 #include "data/work_areas.h"
+#include "base/line_amounts.h"
+#include "estimate/line_browser.h"
+#include "estimate/line_values.h"
 #include "data/layouts.h"
 #include "maint/master_browse.h"
 #include "maint/module_env.h"
@@ -145,6 +156,38 @@ Created create_table(const std::string& dir, const char* name, const char* index
   c.index_s = std::chrono::duration<double>(SteadyClock::now() - t0).count();
   check(areas.close_all(), "close");
   return c;
+}
+
+// An estimate of `lines` lines, appended in an order unlike the index's:
+// phases 01-99, cost codes, quantities and prices from a hash of the line
+// number.
+double create_estimate(const std::string& dir, const char* number, uint32_t lines) {
+  data::PosixFileSystem fs;
+  data::DataLocation location(fs, dir);
+  cw::SystemClock clock;
+  data::WorkAreas areas(location, clock);
+  const auto t0 = SteadyClock::now();
+  check(data::ensure_master_tables(areas), "master tables");  // SAMPLE, the template
+  check(data::create_estimate_files(areas, number), "create estimate");
+  check(areas.use(number, number), "use estimate");
+  for (uint32_t i = 1; i <= lines; ++i) {
+    const uint32_t h = i * 2654435761u;
+    cw::estimate::LineValues v;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u", 1 + h % 99);
+    v.phase = text;
+    std::snprintf(text, sizeof text, "%04u", (h >> 8) % 10000);
+    v.costcode = text;
+    v.trade = "DW";
+    v.descript = "Drywall, hang, tape and finish #" + std::to_string(i);
+    v.qty = static_cast<double>((h >> 4) % 100000) / 100.0;
+    v.unit = "SF ";
+    v.unitcost = static_cast<double>((h >> 12) % 10000) / 100.0;
+    v.deprec = (h >> 20) % 101;
+    check(cw::estimate::append_line(*areas.current(), v), "append line");
+  }
+  check(areas.close_all(), "close");
+  return std::chrono::duration<double>(SteadyClock::now() - t0).count();
 }
 
 // ---------------------------------------------------------------------------
@@ -379,6 +422,59 @@ void create_costh(const std::string& dir, uint32_t records) {
   check(areas.close_all(), "close");
 }
 
+// The terminal backend; with `full_redraw` every frame clears the terminal
+// and repaints every cell (see MarkedDisplay). No mark: MarkedKeys writes it.
+class RedrawDisplay final : public ui::Display {
+ public:
+  RedrawDisplay(term::TerminalSession& session, bool full_redraw) : inner_(session), full_redraw_(full_redraw) {}
+  void present(const ui::Screen& screen) override {
+    if (full_redraw_) clearok(curscr, TRUE);
+    inner_.present(screen);
+  }
+  bool is_color() const override { return inner_.is_color(); }
+
+ private:
+  term::TerminalDisplay inner_;
+  bool full_redraw_;
+};
+
+// The line browser of Build estimate over estimate `number`: the real
+// module with its box, legend and actions; T shows the totals box. The mark
+// is written at each wait for a key, so the frames of the opening box count
+// as one.
+int estimate_child_main(const std::string& dir, const char* number, bool full_redraw) {
+  ReadCounts reads;
+  CountingFileSystem fs(reads);
+  data::DataLocation location(fs, dir);
+  cw::SystemClock clock;
+  data::WorkAreas areas(location, clock);
+  term::TerminalSession session;
+  RedrawDisplay display(session, full_redraw);
+  MarkedKeys keys(session, clock, reads);
+  term::BellSound sound(session, clock);
+  term::TerminalPacer pacer;
+  ui::Console console(display, keys, sound, pacer);
+  const ui::ColorScheme colors = ui::ColorScheme::for_display(console.is_color());
+  ui::EntrySettings entry;
+  entry.clock = &clock;
+  ui::WaitBoxState waitbox;
+  cw::maint::ModuleEnv env{console, clock, areas, colors, entry, waitbox};
+
+  ui::Screen& s = console.screen();
+  s.set_color(colors.plain);
+  s.clear();
+  s.write(0, 0, std::string(80, ' '), 0x70);
+  s.write(0, 32, " Build estimate ", 0x70);
+  cw::maint::CurrentEstimate estimate{number, "BENCHMARK ESTIMATE"};
+  estimate.number.resize(8, ' ');
+  data::ModuleParams params;
+  params.comefrom = "de";
+  data::set_module_params("de", 2, 0, 22, 79, estimate.number, params);
+  cw::estimate::CarryOver carry;
+  cw::estimate::manest(env, params, estimate, carry, ui::key::kF9);
+  return 0;
+}
+
 // ---------------------------------------------------------------------------
 // The parent: keys in, frames out.
 
@@ -388,11 +484,15 @@ struct Frame {
   uint64_t cpu_ns = 0, dbf = 0, ntx = 0, rows = 0, dbf_bytes = 0;
 };
 
+// What the child runs.
+enum class ChildKind { kBrowse, kCostModule, kLineBrowser };
+
 class Child {
  public:
   // With `actions` the child runs the cost-code module over ES_COSTH in
-  // `dir` (name, index and full_redraw are not used).
-  Child(const std::string& dir, const char* name, const char* index, bool full_redraw, bool actions = false) {
+  // `dir` (name, index and full_redraw are not used); with kLineBrowser,
+  // the line browser over estimate `name` (index is not used).
+  Child(const std::string& dir, const char* name, const char* index, bool full_redraw, ChildKind kind) {
     std::fflush(stdout);
     std::fflush(stderr);
     winsize size{};
@@ -403,7 +503,11 @@ class Child {
     if (pid_ == 0) {
       int rc = 1;
       try {
-        rc = actions ? actions_child_main(dir) : child_main(dir, name, index, full_redraw);
+        switch (kind) {
+          case ChildKind::kBrowse: rc = child_main(dir, name, index, full_redraw); break;
+          case ChildKind::kCostModule: rc = actions_child_main(dir); break;
+          case ChildKind::kLineBrowser: rc = estimate_child_main(dir, name, full_redraw); break;
+        }
       } catch (const std::exception& e) {
         std::fprintf(stderr, "child: %s\n", e.what());
       }
@@ -497,11 +601,11 @@ double children_cpu_s() {
 }
 
 Run run(const std::string& dir, const char* name, const char* index, bool full_redraw, const std::vector<Step>& steps,
-        bool actions = false) {
+        bool actions = false, ChildKind kind = ChildKind::kBrowse) {
   Run r;
   const double cpu_before = children_cpu_s();
   const auto t0 = SteadyClock::now();
-  Child child(dir, name, index, full_redraw, actions);
+  Child child(dir, name, index, full_redraw, actions ? ChildKind::kCostModule : kind);
   r.first = child.next_frame();
   Frame last = r.first;
   for (const Step& step : steps) {
@@ -533,11 +637,98 @@ const std::string kCtrlPgDn = "\x1b[6;5~", kCtrlPgUp = "\x1b[5;5~";
 
 double per(uint64_t total, long keys) { return keys ? static_cast<double>(total) / static_cast<double>(keys) : 0; }
 
+// The pass behind T on its own, in this process: the totals read in stored
+// order many lines at a time (what T does) against a walk of the lines in
+// index order, one line per read (the peer), on the same table.
+void totals_pass(const std::string& dir, const char* number, uint32_t lines) {
+  ReadCounts reads;
+  CountingFileSystem fs(reads);
+  data::DataLocation location(fs, dir);
+  cw::SystemClock clock;
+  data::WorkAreas areas(location, clock);
+  check(areas.use(number, number), "use estimate");
+  data::Table& t = *areas.current();
+  constexpr int kRounds = 10;
+  auto measure = [&](const char* what, const std::function<cw::LineTotals()>& pass) {
+    const ReadCounts before = reads;
+    const uint64_t t0 = cpu_ns();
+    cw::LineTotals totals;
+    for (int i = 0; i < kRounds; ++i) totals = pass();
+    const double us = static_cast<double>(cpu_ns() - t0) / 1000.0 / kRounds;
+    std::printf("  %-44s %10.1f us CPU %9.1f dbf reads %8.1f ntx reads   ACV %.2f\n", what, us,
+                static_cast<double>(reads.dbf - before.dbf) / kRounds,
+                static_cast<double>(reads.ntx - before.ntx) / kRounds, totals.acv());
+    return us;
+  };
+  std::printf("\nThe totals pass alone, %u lines, mean of %d passes:\n", lines, kRounds);
+  const double stored = measure("stored order, many lines per read (T)", [&] {
+    cw::LineTotals totals;
+    check(cw::estimate::estimate_totals(t, &totals), "totals");
+    return totals;
+  });
+  const double indexed = measure("index order, one line per read (peer)", [&] {
+    cw::LineTotals totals;
+    check(t.for_each([&](data::Table& tt) {
+            totals.add(cw::line_amounts(tt.number("QTY"), tt.number("UNITCOST"), tt.number("DEPREC")));
+            return data::Status::Ok();
+          }),
+          "walk");
+    return totals;
+  });
+  std::printf("  index-order walk / stored-order pass: %.1f\n", stored > 0 ? indexed / stored : 0.0);
+}
+
+// The line browser of one estimate: T (the totals box, which reads every
+// line once) and PgDn on 100,000 lines, against the same keys on 1,000
+// lines, and against the full-redraw renderer.
+void line_browser(const std::string& dir, int n) {
+  constexpr uint32_t kLines = 100000, kFew = 1000;
+  const double made = create_estimate(dir, "EST100K", kLines);
+  create_estimate(dir, "EST1K", kFew);
+  std::printf("\nLine browser of Build estimate: 80x25 pty, the real module (box, legend, actions)\n");
+  std::printf("Estimate: %u lines of %d bytes, index on phase+Costcode (6 characters)\n", kLines,
+              data::estimate_layout().record_length());
+  std::printf("  created in %.2f s (set-up, not measured)\n\n", made);
+
+  // PgDn down the estimate, then T and the key that takes the box away, in
+  // turn; T reads every line, so it is repeated fewer times.
+  const int totals = std::max(5, n / 50);
+  std::vector<Step> steps = {{"PgDn", kPgDn, std::max(20, n / 5)}};
+  for (int i = 0; i < totals; ++i) {
+    steps.push_back({"T, totals box shown", "t", 1});
+    steps.push_back({"key, totals box away", "x", 1});
+  }
+  const Run diff = run(dir, "EST100K", "", false, steps, false, ChildKind::kLineBrowser);
+  const Run full = run(dir, "EST100K", "", true, steps, false, ChildKind::kLineBrowser);
+  const Run few = run(dir, "EST1K", "", false, steps, false, ChildKind::kLineBrowser);
+
+  std::printf("%-22s %5s | %9s %9s %6s | %10s %10s %10s | %10s %10s\n", "key", "keys", "bytes", "full", "full /",
+              "CPU us", "CPU us", "100k /", "dbf reads", "ntx reads");
+  std::printf("%-22s %5s | %9s %9s %6s | %10s %10s %10s | %10s %10s\n", "", "", "diffing", "redraw", "diff",
+              "100k lines", "1k lines", "1k", "100k", "100k");
+  for (const std::string& kind : diff.order) {
+    const KindResult& d = diff.kinds.at(kind);
+    const KindResult& f = full.kinds.at(kind);
+    const KindResult& k = few.kinds.at(kind);
+    const double db = per(d.bytes, d.keys), fb = per(f.bytes, f.keys);
+    const double dc = per(d.cpu_ns, d.keys) / 1000.0, kc = per(k.cpu_ns, k.keys) / 1000.0;
+    std::printf("%-22s %5ld | %9.1f %9.1f %6.1f | %10.1f %10.1f %10.1f | %10.1f %10.1f\n", kind.c_str(), d.keys, db,
+                fb, db > 0 ? fb / db : 0.0, dc, kc, kc > 0 ? dc / kc : 0.0, per(d.dbf, d.keys), per(d.ntx, d.keys));
+  }
+  totals_pass(dir, "EST100K", kLines);
+  std::printf("first screen (the exploding box and the first window): %zu bytes diffing, %zu full redraw\n",
+              diff.first.bytes, full.first.bytes);
+  std::printf("whole child (getrusage, start-up and exit included): diffing %.2f s, full redraw %.2f s, "
+              "1k lines %.2f s CPU\n",
+              diff.child_cpu_s, full.child_cpu_s, few.child_cpu_s);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int n = argc > 1 ? std::max(20, std::atoi(argv[1])) : 1000;
   const std::string base = argc > 2 ? argv[2] : std::filesystem::temp_directory_path().string();
+  const std::string section = argc > 3 ? argv[3] : "all";
   std::string dir_template = base + "/browse_wire.XXXXXX";
   if (!mkdtemp(dir_template.data())) die("cannot make a directory in " + base);
   const std::string dir = dir_template;
@@ -545,6 +736,13 @@ int main(int argc, char** argv) {
   setenv("LC_ALL", "C.UTF-8", 1);
   unsetenv("LINES");
   unsetenv("COLUMNS");
+
+  if (section == "estimate") {
+    line_browser(dir, n);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return 0;
+  }
 
   constexpr uint32_t kBig = 1000000, kSmall = 10;
   const Created big = create_table(dir, "COSTBIG", "COSTBIGX", kBig);
@@ -678,6 +876,8 @@ int main(int argc, char** argv) {
   }
   std::printf("(bytes: sent to the terminal for all the keys of the action; records: bytes read from the table\n"
               " file over its record length; ntx: read calls on the index; CPU: the child, 100,000 records)\n");
+
+  line_browser(dir, n);
 
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

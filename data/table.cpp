@@ -596,6 +596,21 @@ Status Table::drop_deleted(bool* rewritten) {
   return Status::Ok();
 }
 
+Status Table::scan(const std::function<Status(const Record&)>& visit) {
+  const uint32_t n = record_count();
+  const size_t len = static_cast<size_t>(layout().record_length());
+  std::string chunk;
+  for (uint32_t first = 1; first <= n; first += kChunkRecords) {
+    const uint32_t count = std::min(kChunkRecords, n - first + 1);
+    CW_RETURN_IF_ERROR(dbf_->read_records(first, count, &chunk));
+    for (uint32_t i = 0; i < count; ++i) {
+      const Record r(layout(), std::string_view(chunk).substr(i * len, len));
+      if (!r.deleted()) CW_RETURN_IF_ERROR(visit(r));
+    }
+  }
+  return Status::Ok();
+}
+
 Status Table::for_each(const std::function<Status(Table&)>& visit) {
   CW_RETURN_IF_ERROR(go_top());
   while (!eof_) {

@@ -170,6 +170,11 @@ class Table {
   // to the end. `visit` may read, replace or delete the current record; a
   // Status other than Ok stops the loop and is returned.
   Status for_each(const std::function<Status(Table&)>& visit);
+  // Reads every record once in record order, many at a time, without moving
+  // the pointer: for a pass over the whole table whose result does not
+  // depend on the order (sums). Records marked deleted are passed over; a
+  // Status other than Ok stops the pass and is returned.
+  Status scan(const std::function<Status(const Record&)>& visit);
 
  private:
   Table(const TableEnv& env, std::string name, std::unique_ptr<DbfFile> dbf, bool read_only);

@@ -159,8 +159,15 @@ void devbrow(maint::ModuleEnv& env, const data::ModuleParams& params, const main
 
 data::Status estimate_totals(data::Table& lines, LineTotals* totals) {
   *totals = LineTotals();
-  return lines.for_each([totals](data::Table& t) {
-    totals->add(line_amounts(t.number("QTY"), t.number("UNITCOST"), t.number("DEPREC")));
+  const data::TableLayout& layout = lines.layout();
+  const int qty = layout.find("QTY"), unitcost = layout.find("UNITCOST"), deprec = layout.find("DEPREC");
+  for (int f : {qty, unitcost, deprec})
+    if (f < 0 || layout.field(f).type != data::kNumericField)
+      return data::Status::Invalid(lines.name() + ".dbf is not an estimate's table");
+  // The totals are sums of whole cents, so the order of the lines does not
+  // matter: read them in the order they are stored, many at a time.
+  return lines.scan([&](const data::Record& r) {
+    totals->add(line_amounts(r.number(qty), r.number(unitcost), r.number(deprec)));
     return data::Status::Ok();
   });
 }

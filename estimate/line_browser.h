@@ -30,12 +30,13 @@ namespace cw::estimate {
 void manest(maint::ModuleEnv& env, const data::ModuleParams& params, const maint::CurrentEstimate& estimate,
             CarryOver& carry, int lookkey);
 
-// TOTALUP: the box of the current totals over every line of `lines`, until
-// a key is pressed. The table's current line and the screen under the box
+// TOTALUP: the box of the current totals over every line of `lines`
+// (each line's amounts rounded to cents, then summed), until a key is
+// pressed. The table's current line and the screen under the box
 // are as they were.
 void totalup(ui::Console& console, const ui::ColorScheme& colors, data::Table& lines);
 
-// The three totals of an estimate: every line read once.
+// The three totals of an estimate: every line read once, in stored order.
 data::Status estimate_totals(data::Table& lines, LineTotals* totals);
 
 }  // namespace cw::estimate

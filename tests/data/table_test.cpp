@@ -339,6 +339,35 @@ TEST(Pack, RemovesDeletedRecordsRebuildsTheIndexAndGoesToTheFirst) {
   EXPECT_FALSE(d.fs.exists("run/P1.dbf.tmp"));
 }
 
+TEST(Scan, VisitsEveryRecordOnceInStoredOrderPassingOverDeletedOnesWithoutMoving) {
+  MemoryData d;
+  std::vector<std::string> stored;
+  for (int i = 0; i < 1200; ++i) stored.push_back("d" + std::to_string(i));  // more than one read's worth
+  std::vector<Line> lines;
+  for (size_t i = 0; i < stored.size(); ++i) lines.push_back({i % 2 ? "1" : "2", "", stored[i].c_str()});
+  open_estimate(d, "S1", lines);
+  Table* t = d.areas.current();
+  ASSERT_OK(t->go_to(700));
+  ASSERT_OK(t->delete_record());
+  ASSERT_OK(t->go_to(5));
+  std::vector<std::string> seen;
+  ASSERT_OK(t->scan([&](const Record& r) {
+    std::string s = r.text("DESCRIPT");
+    s.erase(s.find_last_not_of(' ') + 1);
+    seen.push_back(s);
+    return Status::Ok();
+  }));
+  std::vector<std::string> expected = stored;
+  expected.erase(expected.begin() + 699);
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(t->recno(), 5u);
+  // A failing visit stops the pass with its status.
+  int visits = 0;
+  const Status st = t->scan([&](const Record&) { return ++visits == 3 ? Status::Invalid("stop") : Status::Ok(); });
+  EXPECT_EQ(st.message(), "stop");
+  EXPECT_EQ(visits, 3);
+}
+
 // ---- the tie between a table and its index ----
 
 TEST(IndexTie, IndexOfAnotherTableOrWrongKeyIsCorrupted) {
