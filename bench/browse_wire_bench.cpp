@@ -690,10 +690,11 @@ void line_browser(const std::string& dir, int n) {
               data::estimate_layout().record_length());
   std::printf("  created in %.2f s (set-up, not measured)\n\n", made);
 
-  // PgDn down the estimate, then T and the key that takes the box away, in
-  // turn; T reads every line, so it is repeated fewer times.
+  // PgDn down the estimate (50 windows, which both estimates have), then T
+  // and the key that takes the box away, in turn; T reads every line, so it
+  // is repeated fewer times.
   const int totals = std::max(5, n / 50);
-  std::vector<Step> steps = {{"PgDn", kPgDn, std::max(20, n / 5)}};
+  std::vector<Step> steps = {{"PgDn", kPgDn, 50}};
   for (int i = 0; i < totals; ++i) {
     steps.push_back({"T, totals box shown", "t", 1});
     steps.push_back({"key, totals box away", "x", 1});
