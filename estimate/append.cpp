@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "estimate/line_screen.h"
+#include "maint/master_form.h"
 #include "maint/picker.h"
 #include "ui/boxes.h"
 #include "ui/dialogs.h"
@@ -110,7 +111,7 @@ void append(maint::ModuleEnv& env, const data::ModuleParams& params) {
     }
     const data::Status st = append_phases(env.data, *oldest, fromcode, thrucode);
     ui::waitoff(env.console, env.waitbox);
-    if (!st.ok()) report_not_written(env.console, env.colors, st);
+    if (!st.ok()) maint::report_failure(env, st);
   }();
 
   // From the menu nothing stays open; from the browser the register stays

@@ -6,6 +6,7 @@
 #include "estimate/line_form.h"
 #include "estimate/line_screen.h"
 #include "estimate/line_values.h"
+#include "maint/master_form.h"
 #include "maint/table_cursor.h"
 #include "ui/boxes.h"
 #include "ui/dialogs.h"
@@ -109,7 +110,7 @@ class LineBrowser {
         }
       }
       ui::waitoff(env_.console, env_.waitbox);
-      if (!st.ok()) report_not_written(env_.console, env_.colors, st);
+      if (!st.ok()) maint::report_failure(env_, st);
     }
     s.restore(preview);
   }
@@ -124,7 +125,7 @@ class LineBrowser {
     carry_.unit_cost = line.unitcost;
     carry_.deprec = line.deprec;
     const data::Status st = append_line(lines_, line);
-    if (!st.ok()) report_not_written(env_.console, env_.colors, st);
+    if (!st.ok()) maint::report_failure(env_, st);
   }
 
   maint::ModuleEnv& env_;

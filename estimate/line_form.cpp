@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "estimate/calculator.h"
 #include "estimate/line_screen.h"
+#include "maint/master_form.h"
 #include "maint/picker.h"
 #include "ui/boxes.h"
 #include "ui/message_rows.h"
@@ -158,11 +159,13 @@ void estmaint(maint::ModuleEnv& env, data::Table& lines, LineMode mode, CarryOve
   hide_cursor(s);
   if (abandoned) return;
   if (!adding && !on_line) return;  // an estimate without lines: nothing to write
-  const data::Status st = adding ? append_line(lines, m) : rewrite_line(lines, m);
+  data::Status st;
+  const data::RecordDraft draft = line_draft(m, &st);
   if (!st.ok()) {
-    report_not_written(console, env.colors, st);
+    maint::report_failure(env, st);
     return;
   }
+  if (!maint::write_form_record(env, lines, adding, draft)) return;  // reported
   carry.last_length = m.length;
   carry.last_height = m.height;
   carry.last_width = m.width;

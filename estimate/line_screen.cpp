@@ -96,18 +96,3 @@ void hide_cursor(ui::Screen& s) {
 }
 
 }  // namespace cw::estimate
-
-namespace cw::estimate {
-
-void report_not_written(ui::Console& console, const ui::ColorScheme& colors, const data::Status& status) {
-  // The data layer's messages read "what file: reason"; the reason is what
-  // the user can act on, and the pop-up has room for one short line.
-  std::string reason = status.message();
-  const size_t colon = reason.rfind(": ");
-  if (colon != std::string::npos) reason = reason.substr(colon + 2);
-  std::string text = "Not written: " + reason;
-  if (text.size() > 60) text.resize(60);
-  ui::err_msg(console, text, colors.errcolor, std::string(colors.errcolor));
-}
-
-}  // namespace cw::estimate

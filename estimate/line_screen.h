@@ -43,11 +43,3 @@ void show_cursor(ui::Screen& screen);
 void hide_cursor(ui::Screen& screen);
 
 }  // namespace cw::estimate
-
-namespace cw::estimate {
-
-// A change the table could not take (a full disk, a failing drive): the
-// error pop-up names the reason, and the user goes on where he was.
-void report_not_written(ui::Console& console, const ui::ColorScheme& colors, const data::Status& status);
-
-}  // namespace cw::estimate

@@ -1,6 +1,5 @@
 #include "estimate/line_values.h"
 
-#include "base/text.h"
 #include "data/layouts.h"
 
 namespace cw::estimate {
@@ -24,55 +23,34 @@ LineValues read_line(const data::Record& r) {
   return v;
 }
 
-namespace {
-
-// The line as a record of the standard estimate layout; the table copies
-// its fields by name into its own layout.
-data::Status line_record(const LineValues& v, std::string* bytes) {
-  const data::TableLayout& layout = data::estimate_layout();
-  *bytes = layout.blank_record();
-  auto put = [&](const char* name, const std::string& stored) {
-    const int i = layout.find(name);
-    bytes->replace(static_cast<size_t>(layout.offset(i)), stored.size(), stored);
-  };
-  auto text = [&](const char* name, const std::string& value) {
-    put(name, fit_text(value, static_cast<size_t>(layout.field(layout.find(name)).width)));
-  };
-  auto number = [&](const char* name, double value) -> data::Status {
-    std::string stored;
-    CW_RETURN_IF_ERROR(data::format_number_field(value, layout.field(layout.find(name)), &stored));
-    put(name, stored);
-    return data::Status::Ok();
-  };
-  text("PHASE", v.phase);
-  text("PHASEDESC", v.phase_desc);
-  text("COSTCODE", v.costcode);
-  text("TRADE", v.trade);
-  text("DESCRIPT", v.descript);
-  CW_RETURN_IF_ERROR(number("LENGTH", v.length));
-  CW_RETURN_IF_ERROR(number("WIDTH", v.width));
-  CW_RETURN_IF_ERROR(number("HEIGHT", v.height));
-  text("COMPUTE", v.compute);
-  CW_RETURN_IF_ERROR(number("QTY", v.qty));
-  text("UNIT", v.unit);
-  CW_RETURN_IF_ERROR(number("UNITCOST", v.unitcost));
-  CW_RETURN_IF_ERROR(number("DEPREC", v.deprec));
-  text("NOTES", v.notes);
-  return data::Status::Ok();
+data::Status fill_draft(const LineValues& v, data::RecordDraft& d) {
+  CW_RETURN_IF_ERROR(d.set("PHASE", v.phase));
+  CW_RETURN_IF_ERROR(d.set("PHASEDESC", v.phase_desc));
+  CW_RETURN_IF_ERROR(d.set("COSTCODE", v.costcode));
+  CW_RETURN_IF_ERROR(d.set("TRADE", v.trade));
+  CW_RETURN_IF_ERROR(d.set("DESCRIPT", v.descript));
+  CW_RETURN_IF_ERROR(d.set("LENGTH", v.length));
+  CW_RETURN_IF_ERROR(d.set("WIDTH", v.width));
+  CW_RETURN_IF_ERROR(d.set("HEIGHT", v.height));
+  CW_RETURN_IF_ERROR(d.set("COMPUTE", v.compute));
+  CW_RETURN_IF_ERROR(d.set("QTY", v.qty));
+  CW_RETURN_IF_ERROR(d.set("UNIT", v.unit));
+  CW_RETURN_IF_ERROR(d.set("UNITCOST", v.unitcost));
+  CW_RETURN_IF_ERROR(d.set("DEPREC", v.deprec));
+  return d.set("NOTES", v.notes);
 }
 
-}  // namespace
+data::RecordDraft line_draft(const LineValues& line, data::Status* status) {
+  data::RecordDraft draft = data::RecordDraft::blank(data::estimate_layout());
+  *status = fill_draft(line, draft);
+  return draft;
+}
 
 data::Status append_line(data::Table& table, const LineValues& line) {
-  std::string bytes;
-  CW_RETURN_IF_ERROR(line_record(line, &bytes));
-  return table.append_copy(data::Record(data::estimate_layout(), bytes));
-}
-
-data::Status rewrite_line(data::Table& table, const LineValues& line) {
-  std::string bytes;
-  CW_RETURN_IF_ERROR(line_record(line, &bytes));
-  return table.replace_from(data::Record(data::estimate_layout(), bytes));
+  data::Status st;
+  const data::RecordDraft draft = line_draft(line, &st);
+  CW_RETURN_IF_ERROR(st);
+  return table.append_copy(draft.record());
 }
 
 }  // namespace cw::estimate

@@ -32,10 +32,15 @@ struct LineValues {
 // The fourteen fields of a line (blank and zero past the end of a table).
 LineValues read_line(const data::Record& record);
 
-// Writes all fourteen fields at once: into a new line at the end of the
-// table (the pointer then stands on it), or over the current line. Either
-// the whole line is written or, on failure, none of it.
+// The fourteen fields of `line` set in `draft`, a record of the estimate
+// layout, to be written in one step.
+data::Status fill_draft(const LineValues& line, data::RecordDraft& draft);
+// A record of the estimate layout holding `line`.
+data::RecordDraft line_draft(const LineValues& line, data::Status* status);
+
+// A new line at the end of the table holding all fourteen fields (the
+// pointer then stands on it), written in one step: the whole line or, on
+// failure, none of it.
 data::Status append_line(data::Table& table, const LineValues& line);
-data::Status rewrite_line(data::Table& table, const LineValues& line);
 
 }  // namespace cw::estimate

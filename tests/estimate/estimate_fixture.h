@@ -18,7 +18,7 @@
 #include "estimate/line_values.h"
 #include "maint/current_estimate.h"
 #include "maint/module_env.h"
-#include "tests/support/snapshot_keys.h"
+#include "tests/support/test_console.h"
 
 namespace cw::estimate::testing {
 
@@ -42,7 +42,7 @@ struct EstimateWorld : ::testing::Test {
   data::DataLocation location{fs, "run"};
   FixedClock clock{Date{2026, 12, 23}};
   data::WorkAreas areas{location, clock};
-  cw::testing::SnapshotConsole tc;
+  cw::testing::TestConsole tc;
   ui::ColorScheme colors = ui::ColorScheme::for_display(true);
   ui::EntrySettings entry;
   ui::WaitBoxState waitbox;
@@ -125,7 +125,7 @@ struct EstimateWorld : ::testing::Test {
   // The screen as it was when key k (from 0) was asked for.
   const ui::Screen& seen(size_t k) const { return tc.keys.seen.at(k); }
   // The number (from 0, over the whole test) of the next key queued.
-  size_t next_key() const { return tc.keys.seen.size() + tc.keys.keys.size(); }
+  size_t next_key() const { return tc.keys.seen.size() + tc.keys.pending(); }
 };
 
 inline LineValues line(const char* phase, const char* code, double qty, double unitcost, double deprec = 0) {

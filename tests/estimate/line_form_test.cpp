@@ -162,7 +162,7 @@ TEST_F(LineFormTest, EscAbandonsTheLineOnlyInThePhaseCostCodeAndNotesSteps) {
     }
     keys({key::kEsc});
     browse();
-    EXPECT_EQ(tc.keys.keys.size(), 0u);
+    EXPECT_EQ(tc.keys.pending(), 0u);
     const auto lines = lines_of("00123");
     ASSERT_EQ(lines.size(), c.written ? 1u : 0u);
     if (!c.written) continue;
@@ -336,7 +336,7 @@ TEST_F(LineFormTest, ALineTheDiskCannotTakeIsReportedAndTheTableStaysWhole) {
   };
   browse();
   fs.disarm();
-  EXPECT_NE(seen(at_error).row_text(20).find("Not written: no space left on device"), std::string::npos)
+  EXPECT_NE(seen(at_error).row_text(20).find("no space left on device"), std::string::npos)
       << seen(at_error).row_text(20);
   const auto lines = lines_of("00123");
   ASSERT_EQ(lines.size(), 1u);
