@@ -37,8 +37,9 @@ double calc(ui::Console& console, const ui::ColorScheme& colors, ui::EntrySettin
   e.field(12, 12, "MLENGTH", line.length, "9999.99");
   e.field(13, 12, "MWIDTH", line.width, "9999.99");
   e.field(14, 12, "MHEIGHT", line.height, "9999.99");
-  e.field(17, 19, "MCOMPUTE", line.compute, "@!",
-          [&line] { return line.compute.size() == 1 && std::string_view("12345 ").find(line.compute[0]) != std::string_view::npos; });
+  e.field(17, 19, "MCOMPUTE", line.compute, "@!", [&line] {
+    return line.compute.size() == 1 && std::string_view("12345 ").find(line.compute[0]) != std::string_view::npos;
+  });
   e.read();  // Esc ends the calculator only; the result is taken from the values as they stand
 
   const double qqty = calculated_quantity(line.compute.empty() ? ' ' : line.compute[0], line.length, line.width,

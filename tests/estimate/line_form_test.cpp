@@ -332,7 +332,8 @@ TEST_F(LineFormTest, ALineTheDiskCannotTakeIsReportedAndTheTableStaysWhole) {
   const size_t at_error = next_key();
   keys({'x', key::kEsc});
   tc.keys.before_key = [&](size_t k) {
-    if (k + 1 == at_error) fs.fail_at(data::FaultyFileSystem::Op::kWrite, 1, data::FaultyFileSystem::Action::kFail, true);
+    using Faulty = data::FaultyFileSystem;
+    if (k + 1 == at_error) fs.fail_at(Faulty::Op::kWrite, 1, Faulty::Action::kFail, /*sticky=*/true);
   };
   browse();
   fs.disarm();
