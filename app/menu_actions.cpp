@@ -10,7 +10,7 @@ namespace cw::app {
 // returns to the menu bar.
 void run_master_browse(Program& p) { maint::manitem(p.env, p.params, p.estimate); }
 void run_line_browser(Program& p) { estimate::manest(p.env, p.params, p.estimate, p.carry_over, p.lookkey); }
-void run_append_file(Program& p) { estimate::append(p.env, p.params); }
+void run_append_file(Program& p) { estimate::append_from_estimate(p.env, p.params); }
 void run_summary_report(Program&) {}
 void run_detail_report(Program&) {}
 void run_ident_listing(Program&) {}

@@ -29,23 +29,23 @@ std::optional<std::string> pick_estimate(maint::ModuleEnv& env) {
   list.head2 = "DESCRIPTION";
   list.box_color = env.colors.errcolor;
   list.top = 4, list.left = 24, list.bottom = 20, list.right = 76;
-  maint::helplook(env.console, env.data, env.colors, list);
+  maint::pick_from_list(env.console, env.data, env.colors, list);
   if (env.console.last_key() == ui::key::kEsc) return std::nullopt;
   const std::string number = env.data.area(5)->text("EST_NO");
   if (ui::is_blank(number)) {
-    ui::err_msg(env.console, "No records found!", env.colors.errcolor, std::string(env.colors.errcolor));
+    ui::show_error(env.console, "No records found!", env.colors.errcolor, std::string(env.colors.errcolor));
     return std::nullopt;
   }
   return number;
 }
 
 void small_box(maint::ModuleEnv& env, int top, int bottom) {
-  ui::exbox(env.console, top, 0, bottom, 21, 4, 0, std::string(""), true);
+  ui::exploding_box(env.console, top, 0, bottom, 21, {.type = 4, .shadow = true});
 }
 
 }  // namespace
 
-data::Status append_phases(data::WorkAreas& data, const std::string& source, const std::string& from,
+data::Status copy_phase_range(data::WorkAreas& data, const std::string& source, const std::string& from,
                            const std::string& thru) {
   return data.append_from(source, [&from, &thru](const data::Record& r) {
     const std::string_view phase = r.raw(r.field_number("PHASE"));
@@ -53,7 +53,7 @@ data::Status append_phases(data::WorkAreas& data, const std::string& source, con
   });
 }
 
-void append(maint::ModuleEnv& env, const data::ModuleParams& params) {
+void append_from_estimate(maint::ModuleEnv& env, const data::ModuleParams& params) {
   ui::Screen& s = env.screen();
   const ui::SavedRegion last_scr = s.save_all();
   std::string fromcode(kPhaseWidth, ' '), thrucode(kPhaseWidth, ' ');
@@ -61,11 +61,11 @@ void append(maint::ModuleEnv& env, const data::ModuleParams& params) {
   const int last_area = env.data.selected();
   const bool from_browser = params.comefrom == "de";
 
-  ui::topmessage(s, env.colors, "Append files");
+  ui::show_top_message(s, env.colors, "Append files");
   s.set_color(env.colors.menucolor);
   small_box(env, 4, 7);
   s.write(5, 3, "Append from file");
-  ui::botmessage(s, env.colors, "Select file to append from");
+  ui::show_bottom_message(s, env.colors, "Select file to append from");
 
   check(env.data.select(5));
   check(env.data.use("ES_IDENT", "ES_ESTX"));
@@ -80,14 +80,14 @@ void append(maint::ModuleEnv& env, const data::ModuleParams& params) {
     if (!from_browser) {
       small_box(env, 9, 12);
       s.write(10, 4, "Append to file");
-      ui::botmessage(s, env.colors, "Select file to append to");
+      ui::show_bottom_message(s, env.colors, "Select file to append to");
       newest = pick_estimate(env);
       if (!newest) return;
       s.write(11, 7, *newest);
     }
 
     small_box(env, 14, 20);
-    ui::botmessage(s, env.colors, "Enter phase range to append");
+    ui::show_bottom_message(s, env.colors, "Enter phase range to append");
     s.write(15, 5, "Append phase");
     s.write(17, 6, "from:");
     s.write(19, 6, "thru:");
@@ -102,15 +102,15 @@ void append(maint::ModuleEnv& env, const data::ModuleParams& params) {
     hide_cursor(s);
     if (last == ui::key::kEsc || ui::is_blank(fromcode) || ui::is_blank(thrucode)) return;
 
-    ui::waiton(env.console, env.waitbox, "Appending..");
+    ui::show_wait_box(env.console, env.waitbox, "Appending..");
     if (newest) {
       check(env.data.select(6));
       check(env.data.use(*newest, *newest));
     } else {
       check(env.data.select(last_area));
     }
-    const data::Status st = append_phases(env.data, *oldest, fromcode, thrucode);
-    ui::waitoff(env.console, env.waitbox);
+    const data::Status st = copy_phase_range(env.data, *oldest, fromcode, thrucode);
+    ui::hide_wait_box(env.console, env.waitbox);
     if (!st.ok()) maint::report_failure(env, st);
   }();
 

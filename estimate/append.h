@@ -19,11 +19,11 @@ namespace cw::estimate {
 // The whole screen, the colour and the selected work area are as they were
 // afterwards. For "dp" every table is closed at the end; for "de" the
 // estimate register stays open in work area 5 until the browser closes all.
-void append(maint::ModuleEnv& env, const data::ModuleParams& params);
+void append_from_estimate(maint::ModuleEnv& env, const data::ModuleParams& params);
 
 // The copy itself: the lines of estimate `source` with a phase in
 // [from, thru] appended to the table of the selected work area.
-data::Status append_phases(data::WorkAreas& data, const std::string& source, const std::string& from,
+data::Status copy_phase_range(data::WorkAreas& data, const std::string& source, const std::string& from,
                            const std::string& thru);
 
 }  // namespace cw::estimate

@@ -17,10 +17,10 @@ double calculated_quantity(char choice, double l, double w, double h, double unc
   }
 }
 
-double calc(ui::Console& console, const ui::ColorScheme& colors, ui::EntrySettings& entry, LineValues& line,
+double run_calculator(ui::Console& console, const ui::ColorScheme& colors, ui::EntrySettings& entry, LineValues& line,
             bool adding) {
   ui::Screen& s = console.screen();
-  ui::exbox(console, 11, 2, 18, 40, 4, 0, std::string(""), false);
+  ui::exploding_box(console, 11, 2, 18, 40, {.type = 4});
   const std::string form_color = s.set_color(colors.panelcolor);
   s.write(12, 4, "Length:");
   s.write(13, 4, " Width:");

@@ -23,7 +23,7 @@ double calculated_quantity(char choice, double length, double width, double heig
 // measurements and the choice (one of 1-5 or blank), and shows the result.
 // Returns the result (QQTY, 0.00 for a blank choice); when adding, the
 // line's quantity becomes it, when editing the quantity stays.
-double calc(ui::Console& console, const ui::ColorScheme& colors, ui::EntrySettings& entry, LineValues& line,
+double run_calculator(ui::Console& console, const ui::ColorScheme& colors, ui::EntrySettings& entry, LineValues& line,
             bool adding);
 
 }  // namespace cw::estimate

@@ -34,7 +34,7 @@ class LineBrowser {
       : env_(env), params_(params), lines_(lines), carry_(carry), lookkey_(lookkey),
         colors_(line_browse_colors(env.console.is_color())) {}
 
-  ui::BrowseResult devacts(ui::BrowseMode mode) {
+  ui::BrowseResult act_on_key(ui::BrowseMode mode) {
     const ui::BrowseResult result = act(mode);
     env_.screen().set_color(colors_);
     return result;
@@ -66,11 +66,11 @@ class LineBrowser {
       return ui::BrowseResult::kReread;
     }
     if (is_key(k, 'P')) {
-      append(env_, params_);
+      append_from_estimate(env_, params_);
       return ui::BrowseResult::kReread;
     }
     if (is_key(k, 'T')) {
-      totalup(env_.console, env_.colors, lines_);
+      show_totals(env_.console, env_.colors, lines_);
       return ui::BrowseResult::kContinue;
     }
     return ui::BrowseResult::kContinue;
@@ -79,7 +79,7 @@ class LineBrowser {
   // NEWSTATUS2 with the line form.
   void run_form(LineMode mode) {
     ui::run_form_over_pattern_row(env_.screen(), env_.colors,
-                                  [&] { estmaint(env_, lines_, mode, carry_, lookkey_); });
+                                  [&] { edit_line(env_, lines_, mode, carry_, lookkey_); });
   }
 
   // The highlighted line in the three frames, nothing editable, and the
@@ -89,16 +89,16 @@ class LineBrowser {
     const ui::SavedRegion preview = s.save(1, 0, 24, 79);
     s.set_color(env_.colors.delcolor);
     const LineValues line = read_line(lines_.record());
-    estheads1(env_.console, env_.colors);
+    draw_phase_frame(env_.console, env_.colors);
     show_phase(s, line);
-    estheads2(env_.console, env_.colors);
+    draw_code_frame(env_.console, env_.colors);
     show_code(s, line);
-    estheads3(env_.console, env_.colors);
+    draw_quantity_frames(env_.console, env_.colors);
     show_quantities(s, line);
     show_notes(s, line);
-    ui::botclear(s, env_.colors);
-    if (ui::yes_no(env_.console, "Confirm deletion", "")) {
-      ui::waiton(env_.console, env_.waitbox, "Deleting ..");
+    ui::clear_bottom_message(s, env_.colors);
+    if (ui::ask_yes_no(env_.console, "Confirm deletion", "")) {
+      ui::show_wait_box(env_.console, env_.waitbox, "Deleting ..");
       data::Status st;
       if (!lines_.eof()) {  // an empty estimate has nothing to delete
         st = lines_.delete_record();
@@ -109,7 +109,7 @@ class LineBrowser {
           if (!st.ok() && !lines_.eof()) (void)lines_.recall();
         }
       }
-      ui::waitoff(env_.console, env_.waitbox);
+      ui::hide_wait_box(env_.console, env_.waitbox);
       if (!st.ok()) maint::report_failure(env_, st);
     }
     s.restore(preview);
@@ -137,13 +137,13 @@ class LineBrowser {
 };
 
 // DEVBROW: the legend, the box with the estimate on its top edge, the browse.
-void devbrow(maint::ModuleEnv& env, const data::ModuleParams& params, const maint::CurrentEstimate& estimate,
+void browse_lines(maint::ModuleEnv& env, const data::ModuleParams& params, const maint::CurrentEstimate& estimate,
              data::Table& lines, CarryOver& carry, int lookkey) {
   ui::Screen& s = env.screen();
   const std::string previous = s.set_color("I");
-  ui::listmenu7(s, env.colors);
+  ui::line_browse_legend(s, env.colors);
   s.set_color(line_browse_colors(env.console.is_color()));
-  ui::exbox(env.console, params.T, params.L, params.B, params.R, 2, 1, std::string(""), true);
+  ui::exploding_box(env.console, params.T, params.L, params.B, params.R, {.type = 2, .delay = 1, .shadow = true});
   s.write(params.T, params.L + 8,
           " Estimate: " + fit_text(estimate.number, 8) + "   " + trim_right(estimate.description) + " ");
 
@@ -152,7 +152,7 @@ void devbrow(maint::ModuleEnv& env, const data::ModuleParams& params, const main
       lines, [&params](const data::Table& t) { return params.browse_row(t.record()); }, "DEVBROW");
   ui::browse(env.console, cursor, ui::BrowseArea{params.T + 1, params.L + 1, params.B - 1, params.R - 1},
              params.heading, static_cast<char>(196),
-             [&browser](ui::BrowseMode mode, int) { return browser.devacts(mode); });
+             [&browser](ui::BrowseMode mode, int) { return browser.act_on_key(mode); });
   s.set_color(previous);
 }
 
@@ -173,7 +173,7 @@ data::Status estimate_totals(data::Table& lines, LineTotals* totals) {
   });
 }
 
-void totalup(ui::Console& console, const ui::ColorScheme& colors, data::Table& lines) {
+void show_totals(ui::Console& console, const ui::ColorScheme& colors, data::Table& lines) {
   ui::Screen& s = console.screen();
   const uint32_t recno = lines.recno();
   const ui::SavedRegion under = s.save(8, 16, 21, 65);
@@ -182,7 +182,7 @@ void totalup(ui::Console& console, const ui::ColorScheme& colors, data::Table& l
   LineTotals totals;
   check(estimate_totals(lines, &totals), "TOTALUP");
 
-  ui::exbox(console, 8, 16, 15, 63, 4, 0, std::string(""), true);
+  ui::exploding_box(console, 8, 16, 15, 63, {.type = 4, .shadow = true});
   s.write(8, 32, " Current totals ");
   s.write(10, 19, "Replacement costs ..........  $ " + str_number(totals.replacement(), 10, 2));
   s.write(11, 19, "Depreciation allowance .....  $ " + str_number(totals.depreciation(), 10, 2));
@@ -190,7 +190,7 @@ void totalup(ui::Console& console, const ui::ColorScheme& colors, data::Table& l
   s.write(13, 19, "            ACV / Loss .....  $ " + str_number(totals.acv(), 10, 2));
 
   s.set_color(colors.delcolor);
-  ui::exbox(console, 18, 24, 20, 56, 4, 0, std::string(""), true);
+  ui::exploding_box(console, 18, 24, 20, 56, {.type = 4, .shadow = true});
   s.write(19, 27, "Press any key to continue..");
   console.wait_key();
 
@@ -207,13 +207,13 @@ void manest(maint::ModuleEnv& env, const data::ModuleParams& params, const maint
   check(env.data.use(params.cur_base, params.cur_index), "MANEST");
   data::Table& lines = *env.data.current();
   check(lines.go_top(), "MANEST");
-  const int top = ui::curs_top(s), bottom = ui::curs_bot(s);
+  const int top = ui::cursor_top_line(s), bottom = ui::cursor_bottom_line(s);
 
-  devbrow(env, params, estimate, lines, carry, lookkey);
+  browse_lines(env, params, estimate, lines, carry, lookkey);
 
   check(env.data.close_all(), "MANEST");
   s.set_cursor(row, col);
-  ui::newcurs(s, top, bottom);
+  ui::set_cursor_lines(s, top, bottom);
 }
 
 }  // namespace cw::estimate

@@ -34,7 +34,7 @@ void manest(maint::ModuleEnv& env, const data::ModuleParams& params, const maint
 // (each line's amounts rounded to cents, then summed), until a key is
 // pressed. The table's current line and the screen under the box
 // are as they were.
-void totalup(ui::Console& console, const ui::ColorScheme& colors, data::Table& lines);
+void show_totals(ui::Console& console, const ui::ColorScheme& colors, data::Table& lines);
 
 // The three totals of an estimate: every line read once, in stored order.
 data::Status estimate_totals(data::Table& lines, LineTotals* totals);

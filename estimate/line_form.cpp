@@ -26,10 +26,10 @@ void quantity_mark(ui::Console& console) {
 
 }  // namespace
 
-int getcode(maint::ModuleEnv& env, LineValues& line, CarryOver& carry, int lookkey) {
+int read_cost_code(maint::ModuleEnv& env, LineValues& line, CarryOver& carry, int lookkey) {
   ui::Screen& s = env.screen();
   s.set_color(env.colors.menucolor);
-  ui::botclear(s, env.colors);
+  ui::clear_bottom_message(s, env.colors);
   ui::center(s, 24, " Press F9  for lookup ");
 
   const int area = env.data.selected();
@@ -39,7 +39,7 @@ int getcode(maint::ModuleEnv& env, LineValues& line, CarryOver& carry, int lookk
   check(codes.go_top(), "GETCODE");
 
   show_cursor(s);
-  env.console.set_hotkey(lookkey, [&env] { maint::codedriver(env.console, env.data, env.colors); });
+  env.console.set_hotkey(lookkey, [&env] { maint::pick_cost_code(env.console, env.data, env.colors); });
   struct Unbind {
     ui::Console& console;
     int key;
@@ -48,7 +48,7 @@ int getcode(maint::ModuleEnv& env, LineValues& line, CarryOver& carry, int lookk
   const int last = ui::read_field(env.console, env.entry, 8, 13, line.costcode, "@!",
                                   [&line] { return !ui::is_blank(line.costcode); });
   s.set_cursor_visible(false);
-  ui::botclear(s, env.colors);
+  ui::clear_bottom_message(s, env.colors);
 
   bool found = false;
   check(codes.seek(line.costcode, &found), "GETCODE");
@@ -67,7 +67,7 @@ int getcode(maint::ModuleEnv& env, LineValues& line, CarryOver& carry, int lookk
   return last;
 }
 
-void estmaint(maint::ModuleEnv& env, data::Table& lines, LineMode mode, CarryOver& carry, int lookkey) {
+void edit_line(maint::ModuleEnv& env, data::Table& lines, LineMode mode, CarryOver& carry, int lookkey) {
   ui::Console& console = env.console;
   ui::Screen& s = env.screen();
   const bool adding = mode == LineMode::kAdd;
@@ -95,7 +95,7 @@ void estmaint(maint::ModuleEnv& env, data::Table& lines, LineMode mode, CarryOve
   }
 
   // Phase step.
-  estheads1(console, env.colors);
+  draw_phase_frame(console, env.colors);
   show_cursor(s);
   int last;
   {
@@ -104,17 +104,17 @@ void estmaint(maint::ModuleEnv& env, data::Table& lines, LineMode mode, CarryOve
     e.field(4, 41, "MPHASEDESC", m.phase_desc, "@!");
     last = e.read();
   }
-  ui::botclear(s, env.colors);
+  ui::clear_bottom_message(s, env.colors);
   s.set_cursor_visible(false);
   if (last == ui::key::kEsc) return;
 
   // Cost code step.
-  estheads2(console, env.colors);
+  draw_code_frame(console, env.colors);
   ui::Entry code_and_trade(console, env.entry);
   bool abandoned = false;
   if (adding) {
     m.costcode = std::string(kCostcodeWidth, ' ');
-    abandoned = getcode(env, m, carry, lookkey) == ui::key::kEsc;
+    abandoned = read_cost_code(env, m, carry, lookkey) == ui::key::kEsc;
   } else {
     m.costcode = stored.costcode;
     code_and_trade.field(8, 13, "MCOST", m.costcode, "@!");
@@ -135,10 +135,10 @@ void estmaint(maint::ModuleEnv& env, data::Table& lines, LineMode mode, CarryOve
     code_and_trade.field(8, 36, "MDESCRIPT", m.descript, "@!");
     code_and_trade.read();
 
-    const double qqty = calc(console, env.colors, env.entry, m, adding);
+    const double qqty = run_calculator(console, env.colors, env.entry, m, adding);
 
     // Quantity step.
-    estheads3(console, env.colors);
+    draw_quantity_frames(console, env.colors);
     if (m.qty != qqty) quantity_mark(console);
     s.write(14, 74, "%");
     {

@@ -24,7 +24,7 @@ struct Label {
 // panel colour.
 void frames(ui::Console& console, const ui::ColorScheme& colors, std::initializer_list<Box> boxes,
             std::initializer_list<Label> labels) {
-  for (const auto& b : boxes) ui::exbox(console, b.top, b.left, b.bottom, b.right, 4, 0, std::string(""), false);
+  for (const auto& b : boxes) ui::exploding_box(console, b.top, b.left, b.bottom, b.right, {.type = 4});
   ui::Screen& s = console.screen();
   const std::string previous = s.set_color(colors.panelcolor);
   for (const auto& l : labels) s.write(l.row, l.col, l.text);
@@ -35,16 +35,16 @@ void frames(ui::Console& console, const ui::ColorScheme& colors, std::initialize
 
 std::string line_browse_colors(bool is_color) { return is_color ? "+w/b,I" : "+w/n,I"; }
 
-void estheads1(ui::Console& console, const ui::ColorScheme& colors) {
+void draw_phase_frame(ui::Console& console, const ui::ColorScheme& colors) {
   frames(console, colors, {{3, 12, 5, 68}}, {{4, 15, "Phase:"}, {4, 28, "Description:"}});
-  ui::botmessage(console.screen(), colors, "'Phase' to identify physical location (room, etc.) or work phase");
+  ui::show_bottom_message(console.screen(), colors, "'Phase' to identify physical location (room, etc.) or work phase");
 }
 
-void estheads2(ui::Console& console, const ui::ColorScheme& colors) {
+void draw_code_frame(ui::Console& console, const ui::ColorScheme& colors) {
   frames(console, colors, {{7, 2, 9, 77}}, {{8, 3, "Costcode:"}, {8, 18, "Trade:"}, {8, 29, "Descr:"}});
 }
 
-void estheads3(ui::Console& console, const ui::ColorScheme& colors) {
+void draw_quantity_frames(ui::Console& console, const ui::ColorScheme& colors) {
   frames(console, colors, {{11, 42, 18, 77}, {20, 2, 22, 77}},
          {{12, 46, "Qty:"},
           {12, 64, "Unit:"},
@@ -87,11 +87,11 @@ void show_notes(ui::Screen& s, const LineValues& line) { s.write(21, 11, ui::for
 
 void show_cursor(ui::Screen& s) {
   s.set_cursor_visible(true);
-  ui::newcurs(s, 6, 7);
+  ui::set_cursor_lines(s, 6, 7);
 }
 
 void hide_cursor(ui::Screen& s) {
-  ui::newcurs(s, 32, 0);
+  ui::set_cursor_lines(s, 32, 0);
   s.set_cursor_visible(false);
 }
 

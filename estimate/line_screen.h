@@ -22,9 +22,9 @@ std::string line_browse_colors(bool is_color);
 
 // ESTHEADS1, ESTHEADS2, ESTHEADS3: the frames in the current colour, the
 // labels in the panel colour. The first also puts its hint on row 24.
-void estheads1(ui::Console& console, const ui::ColorScheme& colors);
-void estheads2(ui::Console& console, const ui::ColorScheme& colors);
-void estheads3(ui::Console& console, const ui::ColorScheme& colors);
+void draw_phase_frame(ui::Console& console, const ui::ColorScheme& colors);
+void draw_code_frame(ui::Console& console, const ui::ColorScheme& colors);
+void draw_quantity_frames(ui::Console& console, const ui::ColorScheme& colors);
 
 // The values of a line at their places, in the current colour: phase and
 // its description; cost code, trade and description; quantity, unit, unit

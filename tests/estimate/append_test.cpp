@@ -127,7 +127,7 @@ TEST_F(AppendTest, FromTheMenuBothEstimatesArePickedAndEverythingIsClosedAfterwa
   keys({key::kDown, key::kDown, key::kEnter});  // to 00300
   const size_t at_range = next_key();
   type("1\r2\r");
-  append(env, params);
+  append_from_estimate(env, params);
   EXPECT_EQ(seen(at_target).text(6, 7, 5), "00200");
   EXPECT_EQ(seen(at_target).text(10, 4, 14), "Append to file");
   EXPECT_EQ(seen(at_range).text(11, 7, 5), "00300");
