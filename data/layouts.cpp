@@ -94,6 +94,15 @@ std::string standard_key_expression(std::string_view index_name, const TableLayo
   return {};
 }
 
+Status check_fields(const Table& t, const TableLayout& expected) {
+  for (const FieldDef& f : expected.fields()) {
+    const int i = t.layout().find(f.name);
+    if (i < 0 || t.layout().field(i).type != f.type)
+      return Status::Corrupt(t.name() + ".dbf is not the table this module keeps (field " + f.name + ")");
+  }
+  return Status::Ok();
+}
+
 bool is_program_file_name(std::string_view base) {
   for (const auto& m : master_tables())
     if (equals_ignore_case(base, m.table) || equals_ignore_case(base, m.index)) return true;

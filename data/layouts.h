@@ -52,6 +52,11 @@ inline constexpr const char* kSettingsBaseName = "OWNER";
 // case: the master tables and their indexes, SAMPLE and OWNER.
 bool is_program_file_name(std::string_view base);
 
+// Status::Corrupt when `table` lacks a field of `expected` (by name and
+// type): a foreign or damaged file under the name of one of these tables,
+// which the modules could not read as theirs.
+Status check_fields(const Table& table, const TableLayout& expected);
+
 // The base name of an estimate's files: the number without trailing blanks,
 // checked (Status::Invalid for a number that could not be a safe file name,
 // and for one of the program's own names, which the estimate's files would

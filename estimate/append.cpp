@@ -48,7 +48,9 @@ void small_box(maint::ModuleEnv& env, int top, int bottom) {
 data::Status copy_phase_range(data::WorkAreas& data, const std::string& source, const std::string& from,
                            const std::string& thru) {
   return data.append_from(source, [&from, &thru](const data::Record& r) {
-    const std::string_view phase = r.raw(r.field_number("PHASE"));
+    const int field = r.layout().find("PHASE");
+    if (field < 0) return false;  // not an estimate's lines: nothing of it is copied
+    const std::string_view phase = r.raw(field);
     return phase >= std::string_view(from) && phase <= std::string_view(thru);
   });
 }

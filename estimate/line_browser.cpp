@@ -2,6 +2,7 @@
 
 #include "base/number_format.h"
 #include "base/text.h"
+#include "data/layouts.h"
 #include "estimate/append.h"
 #include "estimate/line_form.h"
 #include "estimate/line_screen.h"
@@ -206,10 +207,16 @@ void manest(maint::ModuleEnv& env, const data::ModuleParams& params, const maint
   check(env.data.select(1), "MANEST");
   check(env.data.use(params.cur_base, params.cur_index), "MANEST");
   data::Table& lines = *env.data.current();
-  check(lines.go_top(), "MANEST");
+  // A file under the estimate's name that is not an estimate's table is
+  // reported, not read.
+  const data::Status fields = data::check_fields(lines, data::estimate_layout());
+  if (fields.ok()) check(lines.go_top(), "MANEST");
   const int top = ui::cursor_top_line(s), bottom = ui::cursor_bottom_line(s);
 
-  browse_lines(env, params, estimate, lines, carry, lookkey);
+  if (fields.ok())
+    browse_lines(env, params, estimate, lines, carry, lookkey);
+  else
+    maint::report_failure(env, fields);
 
   check(env.data.close_all(), "MANEST");
   s.set_cursor(row, col);

@@ -33,17 +33,6 @@ std::string trimmed(std::string_view s) {
   return std::string(s);
 }
 
-// A table whose fields are not those the module's forms and rows read
-// (a foreign or damaged file under the module's name).
-data::Status check_fields(const data::Table& t, const data::TableLayout& expected) {
-  for (const data::FieldDef& f : expected.fields()) {
-    const int i = t.layout().find(f.name);
-    if (i < 0 || t.layout().field(i).type != f.type)
-      return data::Status::Corrupt(t.name() + ".dbf is not the table this module keeps (field " + f.name + ")");
-  }
-  return data::Status::Ok();
-}
-
 const data::TableLayout* expected_layout(data::EntryForm form) {
   switch (form) {
     case data::EntryForm::kIdent: return &data::es_ident_layout();
@@ -306,7 +295,7 @@ void manitem(ModuleEnv& env, const data::ModuleParams& params, CurrentEstimate& 
   data::fatal_unless_ok(env.data.select(1), "MANITEM");
   data::fatal_unless_ok(env.data.use(params.cur_base, params.cur_index), "MANITEM");
   data::Status st = data::Status::Ok();
-  if (const data::TableLayout* expected = expected_layout(params.form)) st = check_fields(*env.data.current(), *expected);
+  if (const data::TableLayout* expected = expected_layout(params.form)) st = data::check_fields(*env.data.current(), *expected);
   if (st.ok()) data::fatal_unless_ok(env.data.current()->go_top(), "MANITEM");
   const int mcurstop = ui::cursor_top_line(s), mcursbot = ui::cursor_bottom_line(s);
   const std::string saycolor = env.console.is_color() ? "+w/b" : "+w/n";

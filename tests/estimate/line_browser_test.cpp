@@ -169,3 +169,24 @@ TEST_F(LineBrowserTest, ReplicateCopiesTheLineNextToItAndCarriesItsValues) {
 
 }  // namespace
 }  // namespace cw::estimate
+
+namespace cw::estimate {
+namespace {
+
+TEST_F(LineBrowserTest, AFileThatIsNotAnEstimatesTableIsReportedNotRead) {
+  data::TableLayout foreign;
+  ASSERT_OK(data::TableLayout::make({{"PHASE", 'C', 2, 0}, {"COSTCODE", 'C', 4, 0}, {"QTY", 'C', 8, 0}}, &foreign));
+  ASSERT_OK(areas.create_table("00999", foreign));
+  ASSERT_OK(areas.index_on(data::kEstimateKey, "00999"));
+  ASSERT_OK(areas.close());
+  set_estimate("00999", "NOT LINES");
+  keys({'x'});
+  browse();
+  EXPECT_NE(seen(0).row_text(20).find("00999.dbf is not the table this module keeps (field PHASEDESC)"),
+            std::string::npos)
+      << seen(0).row_text(20);
+  for (int n = 1; n <= 6; ++n) EXPECT_EQ(areas.area(n), nullptr);
+}
+
+}  // namespace
+}  // namespace cw::estimate
