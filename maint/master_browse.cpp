@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "base/errors.h"
 #include "data/layouts.h"
@@ -186,8 +187,8 @@ class MasterBrowse {
     if (ui::ask_yes_no(env_.console, kConfirmDeletion, "") && !t.eof()) {
       const std::string est_no = params_.form == data::EntryForm::kIdent ? t.text("EST_NO") : std::string();
       ui::show_wait_box(env_.console, env_.waitbox, kDeleting);
-      data::Status st = t.delete_record();
-      if (st.ok()) st = t.pack();
+      const uint32_t recno = t.recno();
+      data::Status st = pack_or_take_back(t.delete_record(), {recno});
       if (st.ok() && params_.form == data::EntryForm::kIdent) st = erase_estimate(est_no);
       ui::hide_wait_box(env_.console, env_.waitbox);
       if (!st.ok()) report_failure(env_, st);
@@ -258,12 +259,31 @@ class MasterBrowse {
   // and stops at the first one above `thru`; the pack follows in any case.
   data::Status delete_range(const std::string& from, const std::string& thru) {
     data::Table& t = table();
-    CW_RETURN_IF_ERROR(t.seek_at_or_after(from));
-    while (!t.eof() && t.text("COSTCODE") <= thru) {
-      CW_RETURN_IF_ERROR(t.delete_record());
-      CW_RETURN_IF_ERROR(t.skip(1));
+    std::vector<uint32_t> marked;
+    data::Status st = t.seek_at_or_after(from);
+    while (st.ok() && !t.eof() && t.text("COSTCODE") <= thru) {
+      marked.push_back(t.recno());
+      st = t.delete_record();
+      if (st.ok()) st = t.skip(1);
     }
-    return t.pack();
+    return pack_or_take_back(st, marked);
+  }
+
+  // Packs the table after the records `marked` were marked for deletion
+  // (`st` tells how the marking went). When the marking or the pack fails,
+  // the marks are taken back, so the table holds what it held before: a
+  // record left marked would still be shown, and the next pack that
+  // succeeds would take it away unasked. Returns the first failure.
+  data::Status pack_or_take_back(data::Status st, const std::vector<uint32_t>& marked) {
+    data::Table& t = table();
+    if (st.ok()) st = t.pack();
+    if (st.ok()) return st;
+    for (const uint32_t recno : marked) {
+      data::Status back = t.go_to(recno);
+      if (back.ok() && !t.eof() && t.deleted()) back = t.recall();
+      if (!back.ok()) break;
+    }
+    return st;
   }
 
   ModuleEnv& env_;

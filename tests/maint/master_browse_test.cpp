@@ -508,5 +508,42 @@ TEST_F(MasterBrowseTest, FailedWriteShowsTheErrorAndKeepsTheStoredRecord) {
   EXPECT_EQ(fs.contents("/data/ES_TRADE.dbf"), before);
 }
 
+// A deletion whose pack cannot be written (the rewritten table cannot be
+// renamed into place) must not leave records marked: the browse still shows
+// them, and the next pack that succeeds would take them away unasked.
+TEST_F(MasterBrowseTest, DeletionThatCannotBePackedLeavesEveryRecordAsItWas) {
+  const struct {
+    const char* action;
+    const char* keys;
+  } cases[] = {{"delete", "dy"}, {"block delete", "b01000199y"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    ASSERT_TRUE(fs.remove("/data/ES_COSTH.dbf").ok());
+    ASSERT_TRUE(data::ensure_master_tables(areas).ok());
+    use_module("bs");
+    add_codes({"0100", "0150", "0200"});
+    tc.keys.seen.clear();
+    bool armed = false;  // from the first key on, no rename goes through
+    tc.keys.before_key = [&](size_t) {
+      if (!armed) faulty.fail_at(data::FaultyFileSystem::Op::kRename, 1, data::FaultyFileSystem::Action::kFail, true);
+      armed = true;
+    };
+    tc.keys.script(c.keys);
+    keys({' ', key::kEsc});  // the error pop-up, then leave
+    run();
+    faulty.disarm();
+    tc.keys.before_key = nullptr;
+    EXPECT_TRUE(shows(seen(key_count() - 2), "ERROR"));
+    std::vector<std::string> marks;
+    ASSERT_TRUE(areas.use("ES_COSTH", "ES_COSTX").ok());
+    ASSERT_TRUE(areas.current()->for_each([&](data::Table& t) {
+      marks.push_back(t.text("COSTCODE") + (t.deleted() ? " deleted" : ""));
+      return data::Status::Ok();
+    }).ok());
+    ASSERT_TRUE(areas.close().ok());
+    EXPECT_EQ(marks, (std::vector<std::string>{"0100", "0150", "0200"}));
+  }
+}
+
 }  // namespace
 }  // namespace cw::maint
