@@ -221,10 +221,27 @@ TEST_F(MasterBrowseTest, EditedCostcodeMovesToItsPlaceAndTheBrowseFollows) {
 
 TEST_F(MasterBrowseTest, EmptyTableEditShowsAnEmptyFormAndWritesNothing) {
   use_module("bs");
-  keys({'E', key::kCtrlW, 'D', 'Y', key::kEsc});
+  keys({'E', key::kCtrlW, key::kEsc});
   run();
-  EXPECT_EQ(seen(1).text(5, 4, 4), "    ");
+  const ui::Screen& form = seen(1);  // the form over the first record row
+  EXPECT_EQ(form.text(4, 3, 6), "(code)");
+  EXPECT_EQ(form.at(5, 2).ch, 186);
+  EXPECT_EQ(form.text(5, 4, 4), "    ");
+  EXPECT_EQ(form.text(5, 67, 9), "     0.00");
+  EXPECT_EQ(form.cursor_row(), 5);
+  EXPECT_EQ(form.cursor_col(), 4);
   EXPECT_EQ(codes(), std::vector<std::string>{});
+
+  // Delete shows the empty record and, confirmed, removes nothing.
+  tc.keys.seen.clear();
+  keys({'D', 'Y', key::kEsc});
+  run();
+  const ui::Screen& preview = seen(1);
+  EXPECT_EQ(preview.at(5, 2).ch, 186);
+  EXPECT_EQ(preview.text(5, 4, 4), "    ");
+  EXPECT_TRUE(shows(preview, "Confirm deletion? Y/N"));
+  EXPECT_EQ(codes(), std::vector<std::string>{});
+  EXPECT_EQ(last_seen().at(5, 1).ch, 179);  // the empty browse again
 }
 
 // ---- delete ----
