@@ -215,6 +215,7 @@ class MasterBrowse {
       if (st.ok()) st = copy.set(f, t.text(f));
     if (st.ok()) st = copy.set("UNITCOST", t.number("UNITCOST"));
     if (st.ok()) st = t.append_copy(copy.record());
+    if (st.ok()) st = check_still_on_disk(env_, t);
     if (!st.ok()) report_failure(env_, st);
     return BrowseResult::kReread;
   }

@@ -28,9 +28,15 @@ void report_failure(ModuleEnv& env, const data::Status& st) {
   ui::show_error(env.console, message, env.colors.errcolor, std::string(env.colors.errcolor));
 }
 
+data::Status check_still_on_disk(ModuleEnv& env, const data::Table& table) {
+  if (env.data.location().fs().exists(table.path())) return data::Status::Ok();
+  return data::Status::NotFound(table.name() + ".dbf was removed: the change is not on disk");
+}
+
 bool write_form_record(ModuleEnv& env, data::Table& table, bool adding, const data::RecordDraft& draft) {
   if (!adding && table.eof()) return true;
-  const data::Status st = adding ? table.append_copy(draft.record()) : table.replace_from(draft.record());
+  data::Status st = adding ? table.append_copy(draft.record()) : table.replace_from(draft.record());
+  if (st.ok()) st = check_still_on_disk(env, table);
   if (st.ok()) return true;
   report_failure(env, st);
   return false;

@@ -30,10 +30,16 @@ int read_until_saved_or_left(ModuleEnv& env, const std::function<void(ui::Entry&
 // the module cannot work on).
 void report_failure(ModuleEnv& env, const data::Status& st);
 
+// After a write to `table`: a failure when its file is no longer in the
+// data location (taken away while it was open). The open file still took
+// the write, but no one will read it again, so the change is not kept.
+data::Status check_still_on_disk(ModuleEnv& env, const data::Table& table);
+
 // Writes the values of `draft` in one step: appended as a new record when
 // adding, otherwise over the current record. Editing where there is no
 // record (an empty table) writes nothing. A failure shows the error pop-up
-// and leaves the stored record as it was; returns false then.
+// and leaves the stored record as it was; returns false then (also when the
+// table's file was taken away, see check_still_on_disk).
 bool write_form_record(ModuleEnv& env, data::Table& table, bool adding, const data::RecordDraft& draft);
 
 }  // namespace cw::maint

@@ -12,6 +12,7 @@
 #include "data/memory_file_system.h"
 #include "data/module_params.h"
 #include "data/work_areas.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/test_console.h"
 #include "ui/dialogs.h"
 
@@ -523,6 +524,48 @@ TEST_F(MasterBrowseTest, FailedWriteShowsTheErrorAndKeepsTheStoredRecord) {
   run();
   EXPECT_TRUE(shows(seen(4), "ERROR"));
   EXPECT_EQ(fs.contents("/data/ES_TRADE.dbf"), before);
+}
+
+// A table file taken away while the browse has it open still takes the
+// writes, into a file no one will read again: the change is reported as not
+// kept, and a new estimate leaves no files of its own behind.
+TEST_F(MasterBrowseTest, ChangeToATableTakenAwayIsReportedNotLostSilently) {
+  const struct {
+    const char* action;
+    const char* module;
+    const char* file;
+    const char* keys;  // the last one confirms the change
+  } cases[] = {
+      {"edit", "bt", "ES_TRADE", "eZZ{CtrlW}"},
+      {"add", "bt", "ES_TRADE", "aZZ{CtrlW}"},
+      {"replicate", "bs", "ES_COSTH", "R"},
+      {"new estimate", "bi", "ES_IDENT", "a00777{Enter}{CtrlW}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    for (const auto& m : data::master_tables()) (void)fs.remove(std::string("/data/") + m.table + ".dbf");
+    ASSERT_TRUE(data::ensure_master_tables(areas).ok());
+    add("ES_TRADE", "ES_TRADX", {{{"TRADE", "CA"}, {"TRDESC", "CARPENTRY"}}});
+    add_codes({"0100"});
+    use_module(c.module);
+    tc.keys.seen.clear();
+    const std::vector<int> script = cw::testing::parse_keys(c.keys);
+    const size_t confirm = script.size() - 1;
+    size_t taken = 0;
+    tc.keys.before_key = [&](size_t) {
+      if (taken++ == confirm) {
+        ASSERT_TRUE(fs.remove(std::string("/data/") + c.file + ".dbf").ok());
+      }
+    };
+    tc.keys.add(script);
+    keys({' ', key::kEsc});  // the error pop-up, then leave
+    run();
+    tc.keys.before_key = nullptr;
+    EXPECT_TRUE(shows(seen(key_count() - 2), ".dbf was removed: the change is not on disk"))
+        << cw::testing::row_text(seen(key_count() - 2), 20);
+    EXPECT_FALSE(exists("00777.dbf"));
+    EXPECT_FALSE(exists("00777.ntx"));
+  }
 }
 
 // A deletion whose pack cannot be written (the rewritten table cannot be
