@@ -167,6 +167,10 @@ TEST_F(MasterBrowseTest, CostcodeAddTypesUpperCaseAndSavesOnCtrlW) {
   EXPECT_EQ(form.text(4, 66, 11), "(unit cost)");
   EXPECT_EQ(form.at(5, 2).ch, 186);
   EXPECT_EQ(form.text(24, 15, 10), " <Ctrl-W> ");
+  // Each entry at its column, as typed in upper case (before Ctrl-W).
+  const ui::Screen& typed = seen(key_count() - 2);
+  EXPECT_EQ(typed.text(5, 3, 21), " 0150   CA    DRYWALL");
+  EXPECT_EQ(typed.text(5, 59, 5), " SF  ");
   EXPECT_EQ(read_back("ES_COSTH", "ES_COSTX", {"COSTCODE", "TRADE", "DESCRIPT", "UNIT", "UNITCOST"})[1],
             "0150|CA|DRYWALL                                 |SF |    12.50");
   // The new record takes its place in the browse order, highlighted.
@@ -246,6 +250,20 @@ TEST_F(MasterBrowseTest, EmptyTableEditShowsAnEmptyFormAndWritesNothing) {
 }
 
 // ---- delete ----
+
+TEST_F(MasterBrowseTest, TradeDeletePreviewShowsTheRecordInUpperCaseOverItsRow) {
+  use_module("bt");
+  add("ES_TRADE", "ES_TRADX", {{{"TRADE", "ca"}, {"TRDESC", "carpentry"}}, {{"TRADE", "dw"}, {"TRDESC", "drywall"}}});
+  keys({key::kDown, 'D', 'n', key::kEsc});
+  run();
+  const ui::Screen& preview = seen(2);
+  EXPECT_EQ(preview.at(5, 15).ch, 214);  // the box on rows 5-7, columns 15-63
+  EXPECT_EQ(preview.at(7, 63).ch, 189);
+  EXPECT_EQ(preview.text(6, 16, 20), "     DW    DRYWALL  ");
+  EXPECT_EQ(preview.at(6, 21).attr, 0x4F);  // in the deletion colour
+  EXPECT_EQ(read_back("ES_TRADE", "ES_TRADX", {"TRADE"}), (std::vector<std::string>{"ca", "dw"}));
+  EXPECT_EQ(last_seen().text(6, 19, 15), "dw    drywall  ");
+}
 
 TEST_F(MasterBrowseTest, DeleteShowsThePreviewAndRemovesOnlyWhenConfirmed) {
   for (const int answer : {'y', 'N'}) {
