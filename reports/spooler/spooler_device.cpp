@@ -24,7 +24,13 @@ struct HttpDeleter {
 };
 using HttpPtr = std::unique_ptr<http_t, HttpDeleter>;
 
-DestPtr default_destination() { return DestPtr(cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr)); }
+// The destination as the user's settings name it now: the server is looked
+// up afresh (CUPS_SERVER, the client configuration) rather than taken from
+// what the library remembered of an earlier call.
+DestPtr default_destination() {
+  cupsSetServer(nullptr);
+  return DestPtr(cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
+}
 
 bool option_is(const cups_dest_t& dest, const char* name, const char* value) {
   const char* v = cupsGetOption(name, dest.num_options, dest.options);
