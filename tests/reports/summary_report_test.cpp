@@ -8,6 +8,7 @@
 #include "base/number_format.h"
 #include "reports/estimate_reports.h"
 #include "tests/reports/report_fixture.h"
+#include "tests/support/report_examples.h"
 
 namespace cw::reports::testing {
 namespace {
@@ -22,23 +23,8 @@ std::string golden(const char* name) {
 }
 
 struct SummaryTest : ReportTest {
-  // The worked example: one phase of 10 x 3.35 at 10 % and 1 x 100.00;
-  // 8 % overhead, 5 % profit, 100.00 deductible.
-  void worked_example() {
-    add_register("00123", [](data::Table& t) {
-      ASSERT_OK(t.replace("INSDATE", Date{2026, 12, 1}));
-      ASSERT_OK(t.replace("ADJUSTER", "J. ADJUSTER"));
-      ASSERT_OK(t.replace("CLAIMREP", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
-      ASSERT_OK(t.replace("DESCRIPT", "WATER DAMAGE"));
-      ASSERT_OK(t.replace("POLICY", "P-77"));
-      ASSERT_OK(t.replace("INSDPHONE", "(555)123-4567"));
-      ASSERT_OK(t.replace("OVERHEAD", 8.0));
-      ASSERT_OK(t.replace("PROFIT", 5.0));
-      ASSERT_OK(t.replace("DEDUCT", 100.0));
-    });
-    add_estimate("00123", {{"01", "KITCHEN", "C001", "FLOOR TILE", 10, "SF", 3.35, 10},
-                           {"01", "KITCHEN", "C002", "LABOUR", 1, "EA", 100.00, 0}});
-  }
+  // The worked example (tests/support/report_examples.h).
+  void worked_example() { ASSERT_OK(cw::testing::add_worked_example(areas)); }
 
   // n phases of one line each (1.00 each, no depreciation).
   void phases(int n) {
