@@ -9,7 +9,7 @@
 #include "reports/print_channel.h"
 #include "tests/support/printed_pages.h"
 #include "tests/support/recording_print_device.h"
-#include "tests/support/snapshot_keys.h"
+#include "tests/support/test_console.h"
 
 namespace cw::reports {
 namespace {
@@ -20,7 +20,7 @@ struct Placing {
 };
 
 struct ChannelTest : ::testing::Test {
-  cw::testing::SnapshotConsole tc;
+  cw::testing::TestConsole tc;
   cw::testing::RecordingPrintDevice printer;
   PrintChannel channel{tc.console, printer};
 

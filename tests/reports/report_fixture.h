@@ -23,7 +23,7 @@
 #include "reports/report_state.h"
 #include "tests/support/printed_pages.h"
 #include "tests/support/recording_print_device.h"
-#include "tests/support/snapshot_keys.h"
+#include "tests/support/test_console.h"
 #include "ui/color_scheme.h"
 #include "ui/failure.h"
 
@@ -70,7 +70,7 @@ struct ReportTest : ::testing::Test {
   data::MemoryFileSystem fs;
   data::DataLocation location{fs, "/data"};
   FixedClock clock{Date{2026, 12, 22}};
-  cw::testing::SnapshotConsole tc;
+  cw::testing::TestConsole tc;
   PromptOpenErrors prompt{tc.console};
   data::WorkAreas areas{location, clock, &prompt};
   ui::ColorScheme colors = ui::ColorScheme::for_display(true);

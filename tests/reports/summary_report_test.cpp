@@ -172,7 +172,7 @@ TEST_F(SummaryTest, FileNameFieldRefusesANameThatCannotBeAFile) {
 TEST_F(SummaryTest, EscAtTheOptionsOrTheFileNamePrintsNothingAndTheNextRunUsesThePrinter) {
   worked_example();
   for (const std::vector<int>& ks : {std::vector<int>{key::kEsc}, std::vector<int>{'2', 'a', key::kEsc}}) {
-    for (int k : ks) tc.keys.keys.push_back(k);
+    tc.keys.add(ks);
     run();
     EXPECT_TRUE(printer.jobs.empty());
     EXPECT_FALSE(state.to_file);
