@@ -21,8 +21,9 @@ bool is_control(char c) {
 
 PrintChannel::PrintChannel(ui::Console& console, PrintDevice& printer) : console_(console), printer_(printer) {}
 
+// A text file device belongs to the report run that redirected the channel
+// and drops its own job when it goes; the printer outlives the channel.
 PrintChannel::~PrintChannel() {
-  if (file_) file_->discard();
   if (printer_job_open_) printer_.discard();
 }
 

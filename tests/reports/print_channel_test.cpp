@@ -139,6 +139,8 @@ TEST_F(ChannelTest, FailedFileWriteWithoutAPromptEndsWithTheReport) {
   channel.redirect_to(file, "ABC.PRN", nullptr);
   channel.say(1, 0, "A");
   EXPECT_THROW(channel.end_redirection(), cw::FatalError);
+  channel.abandon();
+  EXPECT_TRUE(file.jobs.empty());
 }
 
 }  // namespace

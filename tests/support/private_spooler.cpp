@@ -99,13 +99,26 @@ bool PrivateSpooler::start() {
     error_ = "fork failed";
     return false;
   }
-  if (!wait_for([&] { return admin("/usr/bin/lpstat -r"); }, std::chrono::seconds(20))) {
+  // lpstat -r says whether the scheduler answers (its exit status does not).
+  const std::string answer = dir_ + "/log/lpstat-r.out";
+  auto answers = [&] {
+    const std::string line = "CUPS_SERVER='" + socket() + "' /usr/bin/lpstat -r >'" + answer + "' 2>&1";
+    if (std::system(line.c_str()) != 0) return false;
+    std::ifstream in(answer);
+    std::string said;
+    std::getline(in, said);
+    return said == "scheduler is running";
+  };
+  if (!wait_for(answers, std::chrono::seconds(20))) {
     error_ = "the private scheduler did not answer; see " + dir_ + "/log";
     return false;
   }
   if (!admin(std::string("/usr/sbin/lpadmin -p ") + kQueue + " -E -v capture:" + dir_ + "/out/job.prn -m raw") ||
       !admin(std::string("/usr/sbin/lpadmin -d ") + kQueue)) {
-    error_ = "the test queue could not be added";
+    std::ifstream in(dir_ + "/log/admin.out");
+    std::stringstream said;
+    said << in.rdbuf();
+    error_ = "the test queue could not be added: " + said.str();
     return false;
   }
   return true;
