@@ -121,7 +121,27 @@ TEST_F(ReportsE2E, EstimateSummaryToATextFile) {
   ASSERT_TRUE(app_->wait_for_row_text(24, "Enter max 8-digit text filename. System shall add (.prn) extension"));
   app_->send("abc\r");
   wait_for_bar();
+
+  // b. Estimate detail, from the same drop-down, to another file.
+  app_->send(Key::kEnter);
+  ASSERT_TRUE(app_->wait_for_row_text(2, "a. Estimate summary")) << app_->screen_text();
+  app_->send(Key::kDown);
+  ASSERT_TRUE(app_->wait_for_row_text(24, "Print estimate detail categorized by phase")) << app_->screen_text();
+  app_->send(Key::kEnter);
+  ASSERT_TRUE(app_->wait_for_text("EST NO DESCRIPTION")) << app_->screen_text();
+  app_->send(Key::kEnter);
+  ASSERT_TRUE(app_->wait_for_text("Enter Choice:")) << app_->screen_text();
+  app_->send("2");
+  ASSERT_TRUE(app_->wait_for_text("Filename:")) << app_->screen_text();
+  app_->send("detail\r");
+  wait_for_bar();
   quit();
+  const cw::testing::PrintedPages detail = cw::testing::print_bytes(read_file(dir_ + "/DETAIL.PRN"));
+  EXPECT_TRUE(detail.faults.empty());
+  EXPECT_EQ(detail.at(1, 3, 32, 15), "ESTIMATE DETAIL");
+  EXPECT_EQ(detail.row(1, 20).substr(0, 12), "01 - KITCHEN");
+  EXPECT_EQ(detail.at(1, 28, 30, 50), "Total ..............    133.50      3.35    130.15");
+
   const std::string golden = read_file(std::string(CW_SOURCE_DIR) + "/tests/reports/golden/summary_00123.prn");
   ASSERT_FALSE(golden.empty());
   EXPECT_EQ(read_file(dir_ + "/ABC.PRN"), golden);
@@ -138,6 +158,28 @@ TEST_F(ReportsE2E, StandardCostcodesToTheSpooler) {
   const auto job = spooler.take_job();
   ASSERT_TRUE(job.has_value());
   wait_for_bar();
+
+  // c. Estimate identification, then the queue stopped: the "Printer
+  // Error" box, and Esc gives the listing up.
+  app_->send(Key::kEnter);
+  ASSERT_TRUE(app_->wait_for_row_text(6, "d. Standard costcodes")) << app_->screen_text();
+  app_->send(Key::kUp);
+  ASSERT_TRUE(app_->wait_for_row_text(24, "Print estimate identifications listing")) << app_->screen_text();
+  app_->send(Key::kEnter);
+  const auto ident = spooler.take_job();
+  ASSERT_TRUE(ident.has_value());
+  wait_for_bar();
+  EXPECT_EQ(cw::testing::print_bytes(*ident).at(1, 5, 5, 27), "  ESTIMATE NUMBER: 00123   ");
+
+  ASSERT_TRUE(spooler.stop_queue());
+  app_->send(Key::kEnter);
+  ASSERT_TRUE(app_->wait_for_row_text(5, "c. Estimate identification")) << app_->screen_text();
+  app_->send(Key::kEnter);
+  ASSERT_TRUE(app_->wait_for_text("Printer Error")) << app_->screen_text();
+  EXPECT_TRUE(app_->screen_contains("(Press Esc key to abort this print operation)"));
+  app_->send(Key::kEsc);
+  wait_for_bar();
+  EXPECT_TRUE(spooler.no_jobs());
   quit();
   const cw::testing::PrintedPages pages = cw::testing::print_bytes(*job);
   EXPECT_TRUE(pages.faults.empty());
