@@ -128,5 +128,28 @@ TEST_F(DetailTest, TooWideMeasurementsPrintAsterisks) {
   EXPECT_EQ(pages.at(1, 21, 5, 14), "Floor =*******");  // 999 999.00
 }
 
+TEST_F(DetailTest, EndsWithoutPrintingOnEscOrWithoutLines) {
+  add_estimate("00123", {});
+  struct Case {
+    const char* what;
+    std::vector<int> keys;
+  };
+  const Case cases[] = {
+      {"Esc at the options", {ui::key::kEsc}},
+      {"Esc at the file name", {'2', 'x', ui::key::kEsc}},
+      {"no lines", {'2', 'x', ui::key::kEnter, ' '}},
+  };
+  for (const Case& c : cases) {
+    tc.keys.add(c.keys);
+    prtab(ctx, estimate);
+    EXPECT_EQ(tc.keys.pending(), 0u) << c.what;
+    EXPECT_TRUE(printer.jobs.empty()) << c.what;
+    EXPECT_FALSE(fs.exists("/data/X.PRN")) << c.what;
+    EXPECT_FALSE(state.to_file) << c.what;
+    EXPECT_TRUE(all_closed()) << c.what;
+  }
+  EXPECT_EQ(tc.keys.seen.back().text(20, 31, 17), "No records found!");
+}
+
 }  // namespace
 }  // namespace cw::reports::testing
