@@ -84,12 +84,12 @@ class EstimateReport {
     data::fatal_unless_ok(lines().go_top(), proc_);
     if (lines().eof()) {
       const std::string& err = r_.env.colors.errcolor;
-      ui::err_msg(r_.env.console, "No records found!", err, err);
+      ui::show_error(r_.env.console, "No records found!", err, err);
       return false;
     }
 
     r_.channel.page = 1;
-    ui::waiton(r_.env.console, r_.env.waitbox);
+    ui::show_wait_box(r_.env.console, r_.env.waitbox);
     if (!session_.printgo()) return false;
     r_.channel.set_console_output(false);
     return true;

@@ -33,14 +33,14 @@ class Listing {
 
   void show_title(std::string_view row0) {
     ui::Screen& s = r_.env.screen();
-    ui::botclear(s, r_.env.colors);
-    ui::topmessage(s, r_.env.colors, row0);
-    ui::clearmid(s, r_.env.colors);
+    ui::clear_bottom_message(s, r_.env.colors);
+    ui::show_top_message(s, r_.env.colors, row0);
+    ui::clear_work_area(s, r_.env.colors);
   }
 
   // The wait box and the printer check; false when the user gave up.
   bool start_printing() {
-    ui::waiton(r_.env.console, r_.env.waitbox);
+    ui::show_wait_box(r_.env.console, r_.env.waitbox);
     if (!session_.printok()) return false;
     r_.channel.set_console_output(false);
     return true;
@@ -97,7 +97,7 @@ void prid(ReportContext& r) {
   listing.show_title("Report estimate identification");
   if (reg.eof()) {
     const std::string& err = r.env.colors.errcolor;
-    ui::err_msg(r.env.console, "No records found!", err, err);
+    ui::show_error(r.env.console, "No records found!", err, err);
     return;
   }
   if (!listing.start_printing()) return;

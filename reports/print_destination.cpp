@@ -19,10 +19,11 @@ bool is_choice(const std::string& option) { return option == "1" || option == "2
 std::string print_options_dialog(ReportContext& r) {
   maint::ModuleEnv& env = r.env;
   ui::Screen& s = env.screen();
-  ui::botclear(s, env.colors);
-  ui::clearmid(s, env.colors);
-  ui::exbox(env.console, 8, 0, 16, 79, 4, 0, std::string(1, kShade), false, "Print options");
-  ui::exbox(env.console, 10, 5, 13, 73, 4, 0, std::string(""), true);
+  ui::clear_bottom_message(s, env.colors);
+  ui::clear_work_area(s, env.colors);
+  ui::exploding_box(env.console, 8, 0, 16, 79,
+                    ui::BoxStyle{.type = 4, .fill = std::string(1, kShade), .title = "Print options"});
+  ui::exploding_box(env.console, 10, 5, 13, 73, ui::BoxStyle{.type = 4, .shadow = true});
   std::string option = " ";
   s.write(11, 11, "Enter Choice:");
   s.write(11, 30, "1  Print on printer ");
@@ -43,24 +44,24 @@ void getfile(ReportContext& r) {
   ui::Screen& s = env.screen();
   r.state.text_file = std::string(8, ' ');
   const std::string previous = s.set_color(env.colors.panelcolor);
-  ui::botmessage(s, env.colors, "Enter max 8-digit text filename. System shall add (.prn) extension");
-  ui::newcurs(s, 6, 7);
-  ui::exbox(env.console, 18, 28, 20, 51, 4, 1, std::string(""), true);
+  ui::show_bottom_message(s, env.colors, "Enter max 8-digit text filename. System shall add (.prn) extension");
+  ui::set_cursor_lines(s, 6, 7);
+  ui::exploding_box(env.console, 18, 28, 20, 51, ui::BoxStyle{.type = 4, .delay = 1, .shadow = true});
   s.write(19, 31, "Filename: ");
   // A name that could not name a file would only lead to an open error
   // that no retry can mend, so the field keeps it like a blank one.
   data::FileRef ref;
   ui::read_field(env.console, env.entry, 19, 41, r.state.text_file, "@!",
                  [&] { return text_file_ref(r.state.text_file, &ref).ok(); });
-  ui::newcurs(s, 32, 0);
-  ui::botclear(s, env.colors);
+  ui::set_cursor_lines(s, 32, 0);
+  ui::clear_bottom_message(s, env.colors);
   s.set_color(previous);
 }
 
 PrintSession::~PrintSession() {
   if (started_) {
     r_.channel.abandon();
-    (void)ui::waitoff(r_.env.console, r_.env.waitbox);
+    (void)ui::hide_wait_box(r_.env.console, r_.env.waitbox);
   }
 }
 
@@ -78,7 +79,7 @@ bool PrintSession::printgo() {
 }
 
 bool PrintSession::printok() {
-  if (!ui::printok(r_.env.console, r_.channel)) return false;
+  if (!ui::printer_ready(r_.env.console, r_.channel)) return false;
   started_ = true;
   return true;
 }
@@ -91,7 +92,7 @@ void PrintSession::close() {
   channel.set_console_output(true);
   channel.route_output_to_screen();
   started_ = false;
-  ui::waitoff(r_.env.console, r_.env.waitbox);
+  ui::hide_wait_box(r_.env.console, r_.env.waitbox);
 }
 
 }  // namespace cw::reports
