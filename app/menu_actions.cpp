@@ -22,22 +22,22 @@ reports::ReportContext report_context(Program& p) {
 
 void run_summary_report(Program& p) {
   reports::ReportContext r = report_context(p);
-  reports::prsum(r, p.estimate);
+  reports::print_estimate_summary(r, p.estimate);
 }
 
 void run_detail_report(Program& p) {
   reports::ReportContext r = report_context(p);
-  reports::prtab(r, p.estimate);
+  reports::print_estimate_detail(r, p.estimate);
 }
 
 void run_ident_listing(Program& p) {
   reports::ReportContext r = report_context(p);
-  reports::prid(r);
+  reports::print_ident_listing(r);
 }
 
 void run_code_listing(Program& p) {
   reports::ReportContext r = report_context(p);
-  reports::prcodes(r);
+  reports::print_code_listing(r);
 }
 
 }  // namespace cw::app

@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
   const struct {
     const char* name;
     Report run;
-  } reports[] = {{"summary", &cw::reports::prsum}, {"detail", &cw::reports::prtab}};
+  } reports[] = {{"summary", &cw::reports::print_estimate_summary}, {"detail", &cw::reports::print_estimate_detail}};
   for (const auto& r : reports) {
     double ms[2] = {0, 0};
     int k = 0;

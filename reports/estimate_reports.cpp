@@ -90,7 +90,7 @@ class EstimateReport {
 
     r_.channel.page = 1;
     ui::show_wait_box(r_.env.console, r_.env.waitbox);
-    if (!session_.printgo()) return false;
+    if (!session_.check_printer_or_file()) return false;
     r_.channel.set_console_output(false);
     return true;
   }
@@ -119,7 +119,7 @@ class EstimateReport {
   }
 
   void new_page_header(int* prow) {
-    topreport1(r_.channel, PageHeader{title_, r_.settings.x_comp, r_.settings.x_line, r_.state.today}, prow);
+    print_page_header(r_.channel, PageHeader{title_, r_.settings.x_comp, r_.settings.x_line, r_.state.today}, prow);
   }
 
   // "Continued next page.." two rows below, then a new page with its header.
@@ -152,7 +152,7 @@ class EstimateReport {
 // ---------------------------------------------------------------- summary
 
 // ESTHEADER: the summary's column headings on rows prow and prow + 1.
-void estheader(PrintChannel& ch, int prow) {
+void summary_headings(PrintChannel& ch, int prow) {
   ch.say(prow, 9, "Phase");
   ch.say(prow, 34, "Replacement Cost");
   ch.say(prow, 54, "Depreciation");
@@ -162,7 +162,7 @@ void estheader(PrintChannel& ch, int prow) {
 
 }  // namespace
 
-void prsum(ReportContext& r, const maint::CurrentEstimate& estimate) {
+void print_estimate_summary(ReportContext& r, const maint::CurrentEstimate& estimate) {
   ToFileOff to_file_off{r.state};
   EstimateReport rep(r, estimate, "ESTIMATE SUMMARY", "PRSUM");
   if (!rep.start()) return;
@@ -170,7 +170,7 @@ void prsum(ReportContext& r, const maint::CurrentEstimate& estimate) {
 
   double overhead = 0, profit = 0, deduct = 0;
   int prow = rep.first_page(&overhead, &profit, &deduct);
-  estheader(ch, prow);
+  summary_headings(ch, prow);
   prow += 2;
 
   auto phase_row = [&](const PhaseTotal& phase) {
@@ -182,7 +182,7 @@ void prsum(ReportContext& r, const maint::CurrentEstimate& estimate) {
     if (prow > 49) {
       rep.page_break(&prow);
       prow += 1;
-      estheader(ch, prow);
+      summary_headings(ch, prow);
       prow += 1;
       ch.say(prow + 1, 0, kContinuedFrom);
       prow += 1;
@@ -223,7 +223,7 @@ namespace {
 
 // ESTHEADER1: the detail report's column headings on rows prow + 1 and
 // prow + 2.
-void estheader1(PrintChannel& ch, bool with_codes, int prow) {
+void detail_headings(PrintChannel& ch, bool with_codes, int prow) {
   if (with_codes) ch.say(prow + 1, 0, "Code");
   ch.say(prow + 1, 9, "Description");
   ch.say(prow + 1, 33, "Qty/Un");
@@ -279,7 +279,7 @@ bool same_phase(const std::string& a, const std::string& b) { return trimmed(a) 
 
 }  // namespace
 
-void prtab(ReportContext& r, const maint::CurrentEstimate& estimate) {
+void print_estimate_detail(ReportContext& r, const maint::CurrentEstimate& estimate) {
   ToFileOff to_file_off{r.state};
   EstimateReport rep(r, estimate, "ESTIMATE DETAIL", "PRTAB");
   if (!rep.start()) return;
@@ -294,7 +294,7 @@ void prtab(ReportContext& r, const maint::CurrentEstimate& estimate) {
     phase_heading(ch, lines, prow);
     prow += 1;
     const std::string phase = lines.text("PHASE");
-    estheader1(ch, with_codes, prow);
+    detail_headings(ch, with_codes, prow);
     prow += 3;
     while (!lines.eof() && same_phase(lines.text("PHASE"), phase)) {
       const LineAmounts a = line_amounts(lines.number("QTY"), lines.number("UNITCOST"), lines.number("DEPREC"));

@@ -23,7 +23,7 @@
 
 namespace cw::reports {
 
-void prsum(ReportContext& r, const maint::CurrentEstimate& estimate);
-void prtab(ReportContext& r, const maint::CurrentEstimate& estimate);
+void print_estimate_summary(ReportContext& r, const maint::CurrentEstimate& estimate);
+void print_estimate_detail(ReportContext& r, const maint::CurrentEstimate& estimate);
 
 }  // namespace cw::reports

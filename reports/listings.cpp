@@ -41,13 +41,13 @@ class Listing {
   // The wait box and the printer check; false when the user gave up.
   bool start_printing() {
     ui::show_wait_box(r_.env.console, r_.env.waitbox);
-    if (!session_.printok()) return false;
+    if (!session_.check_printer()) return false;
     r_.channel.set_console_output(false);
     return true;
   }
 
   void header(int* prow) {
-    topreport1(r_.channel, PageHeader{title_, r_.settings.x_comp, r_.settings.x_line, r_.state.today}, prow);
+    print_page_header(r_.channel, PageHeader{title_, r_.settings.x_comp, r_.settings.x_line, r_.state.today}, prow);
   }
 
   void skip(data::Table& t) { data::fatal_unless_ok(t.skip(), proc_); }
@@ -67,7 +67,7 @@ class Listing {
 };
 
 // ESTLIST: one register record on rows prow + 1 to prow + 7.
-void estlist(PrintChannel& ch, const data::Table& t, int prow) {
+void listing_block(PrintChannel& ch, const data::Table& t, int prow) {
   ch.say(prow + 1, 5, "  ESTIMATE NUMBER: " + t.text("EST_NO"));
   ch.say(prow + 1, 50, "Inspection Date: " + t.date("INSDATE").to_mdy());
   ch.say(prow + 2, 5, " Work Description: " + t.text("DESCRIPT"));
@@ -80,7 +80,7 @@ void estlist(PrintChannel& ch, const data::Table& t, int prow) {
 }
 
 // CODEPRHEAD: the cost code column headings on rows prow + 1 and prow + 2.
-void codeprhead(PrintChannel& ch, int prow) {
+void code_listing_headings(PrintChannel& ch, int prow) {
   ch.say(prow + 1, 2, "Costcode");
   ch.say(prow + 1, 12, "Trade");
   ch.say(prow + 1, 32, "Description");
@@ -91,7 +91,7 @@ void codeprhead(PrintChannel& ch, int prow) {
 
 }  // namespace
 
-void prid(ReportContext& r) {
+void print_ident_listing(ReportContext& r) {
   Listing listing(r, "ESTIMATE IDENTIFICATION", "PRID");
   data::Table& reg = listing.open(kRegisterArea, "ES_IDENT", "Es_estx");
   listing.show_title("Report estimate identification");
@@ -108,7 +108,7 @@ void prid(ReportContext& r) {
   data::fatal_unless_ok(reg.go_top(), "PRID");
   int detail = 1;
   while (!reg.eof()) {
-    estlist(ch, reg, prow);
+    listing_block(ch, reg, prow);
     prow += 7;
     detail += 1;
     if (detail > 8) {
@@ -122,7 +122,7 @@ void prid(ReportContext& r) {
   listing.close();
 }
 
-void prcodes(ReportContext& r) {
+void print_code_listing(ReportContext& r) {
   Listing listing(r, "STANDARD COSTCODES", "PRCODES");
   data::Table& codes = listing.open(kCostCodeArea, "ES_COSTH", "Es_costx");
   listing.show_title("Report standard costcodes");
@@ -131,7 +131,7 @@ void prcodes(ReportContext& r) {
   if (!listing.start_printing()) return;
   int prow = 0;
   listing.header(&prow);
-  codeprhead(ch, prow);
+  code_listing_headings(ch, prow);
   prow += 3;
   while (!codes.eof()) {
     ch.say(prow + 1, 5, codes.text("COSTCODE"));
@@ -144,7 +144,7 @@ void prcodes(ReportContext& r) {
       ch.say(prow + 2, 0, kContinuedNext);
       ch.eject();
       listing.header(&prow);
-      codeprhead(ch, prow);
+      code_listing_headings(ch, prow);
       prow += 3;
     }
     listing.skip(codes);

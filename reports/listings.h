@@ -15,7 +15,7 @@
 
 namespace cw::reports {
 
-void prid(ReportContext& r);
-void prcodes(ReportContext& r);
+void print_ident_listing(ReportContext& r);
+void print_code_listing(ReportContext& r);
 
 }  // namespace cw::reports

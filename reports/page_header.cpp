@@ -5,7 +5,7 @@
 
 namespace cw::reports {
 
-void topreport1(PrintChannel& channel, const PageHeader& header, int* prow) {
+void print_page_header(PrintChannel& channel, const PageHeader& header, int* prow) {
   std::string page = str_number(channel.page, 3, 0);
   page.erase(0, page.find_first_not_of(' '));
   const int title_len = static_cast<int>(header.title.size());

@@ -29,7 +29,7 @@ struct PageHeader {
 
 // Prints the header with the channel's page number, then counts the page
 // and sets the report's row counter to 4.
-void topreport1(PrintChannel& channel, const PageHeader& header, int* prow);
+void print_page_header(PrintChannel& channel, const PageHeader& header, int* prow);
 
 inline const std::string kDashes(80, '-');
 inline constexpr std::string_view kContinuedNext = "Continued next page..";

@@ -33,13 +33,13 @@ std::string print_options_dialog(ReportContext& r) {
   s.set_cursor_visible(false);
   if (option == "2" && env.console.last_key() != ui::key::kEsc) {
     r.state.to_file = true;
-    getfile(r);
+    ask_text_file_name(r);
     if (env.console.last_key() == ui::key::kEsc) r.state.to_file = false;
   }
   return option;
 }
 
-void getfile(ReportContext& r) {
+void ask_text_file_name(ReportContext& r) {
   maint::ModuleEnv& env = r.env;
   ui::Screen& s = env.screen();
   r.state.text_file = std::string(8, ' ');
@@ -65,9 +65,9 @@ PrintSession::~PrintSession() {
   }
 }
 
-bool PrintSession::printgo() {
+bool PrintSession::check_printer_or_file() {
   PrintChannel& channel = r_.channel;
-  if (!r_.state.to_file) return printok();
+  if (!r_.state.to_file) return check_printer();
   // A text file never needs the printer.
   data::FileRef ref;
   data::fatal_unless_ok(text_file_ref(r_.state.text_file, &ref), "PRINTGO");
@@ -78,7 +78,7 @@ bool PrintSession::printgo() {
   return true;
 }
 
-bool PrintSession::printok() {
+bool PrintSession::check_printer() {
   if (!ui::printer_ready(r_.env.console, r_.channel)) return false;
   started_ = true;
   return true;

@@ -28,7 +28,7 @@ std::string print_options_dialog(ReportContext& r);
 // The file name dialog (GETFILE): state.text_file becomes the name typed
 // (upper case, blank-filled to 8). The field is not left with a blank name
 // or one that cannot be a file name; Esc leaves it (the last key tells).
-void getfile(ReportContext& r);
+void ask_text_file_name(ReportContext& r);
 
 class PrintSession {
  public:
@@ -42,9 +42,9 @@ class PrintSession {
   // positioned output goes to the print channel and, for a text file, the
   // channel is redirected to the file, created now (the open-error prompt
   // while it cannot be). True when the report may print.
-  bool printgo();
+  bool check_printer_or_file();
   // PRINTOK for the listings: always the printer.
-  bool printok();
+  bool check_printer();
 
   // The closing sequence: eject; the text file completed; console output
   // back on; output back to the screen (the printer job delivered); the

@@ -13,7 +13,7 @@ struct DetailTest : ReportTest {
   DetailTest() { add_register("00123"); }
   void run() {
     keys({'1'});
-    prtab(ctx, estimate);
+    print_estimate_detail(ctx, estimate);
   }
   // The bytes of page row `r` of the only job, between its CR LF and the next.
   std::string row_bytes(int r) {
@@ -141,7 +141,7 @@ TEST_F(DetailTest, EndsWithoutPrintingOnEscOrWithoutLines) {
   };
   for (const Case& c : cases) {
     tc.keys.add(c.keys);
-    prtab(ctx, estimate);
+    print_estimate_detail(ctx, estimate);
     EXPECT_EQ(tc.keys.pending(), 0u) << c.what;
     EXPECT_TRUE(printer.jobs.empty()) << c.what;
     EXPECT_FALSE(fs.exists("/data/X.PRN")) << c.what;

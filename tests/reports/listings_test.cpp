@@ -21,7 +21,7 @@ TEST_P(IdentListing, EightBlocksAPage) {
   const int estimates = GetParam();
   for (int i = 1; i <= estimates; ++i)
     add_register(number(i), [&](data::Table& t) { ASSERT_OK(t.replace("DESCRIPT", "JOB " + std::to_string(i))); });
-  prid(ctx);
+  print_ident_listing(ctx);
   const cw::testing::PrintedPages pages = printed();
   const int full_pages = estimates / 8;
   ASSERT_EQ(pages.page_count(), full_pages + 1);
@@ -55,7 +55,7 @@ TEST_F(ReportTest, IdentBlockLayout) {
   // Both listings ignore a text file chosen for an earlier report.
   state.to_file = true;
   state.text_file = "ABC     ";
-  prid(ctx);
+  print_ident_listing(ctx);
   const cw::testing::PrintedPages pages = printed();
   // The number keeps its blanks.
   EXPECT_EQ(pages.at(1, 5, 0, 75),
@@ -69,7 +69,7 @@ TEST_F(ReportTest, IdentBlockLayout) {
 
 TEST_F(ReportTest, IdentListingOfAnEmptyRegister) {
   keys({' '});
-  prid(ctx);
+  print_ident_listing(ctx);
   EXPECT_EQ(tc.keys.seen.at(0).text(20, 31, 17), "No records found!");
   EXPECT_EQ(tc.keys.seen.at(0).text(0, 24, 32), " Report estimate identification ");
   EXPECT_EQ(printer.readiness_checks, 0);
@@ -89,7 +89,7 @@ struct CodeListing : ReportTest {
 
 TEST_F(CodeListing, RowLayout) {
   codes(1);
-  prcodes(ctx);
+  print_code_listing(ctx);
   const cw::testing::PrintedPages pages = printed();
   EXPECT_EQ(pages.at(1, 3, 31, 18), "STANDARD COSTCODES");
   EXPECT_EQ(pages.row(1, 5), "  Costcode  Trade               Description                  Unit  Unit cost ($)");
@@ -102,7 +102,7 @@ TEST_F(CodeListing, RowLayout) {
 
 TEST_F(CodeListing, FiftyTwoCodesFillThePageAndTheBreakFollows) {
   codes(53);
-  prcodes(ctx);
+  print_code_listing(ctx);
   const cw::testing::PrintedPages pages = printed();
   ASSERT_EQ(pages.page_count(), 2);
   EXPECT_EQ(pages.at(1, 8, 5, 4), "C001");
@@ -116,7 +116,7 @@ TEST_F(CodeListing, FiftyTwoCodesFillThePageAndTheBreakFollows) {
 
 TEST_F(CodeListing, ExactlyFiftyTwoLeaveASecondPageOfHeadings) {
   codes(52);
-  prcodes(ctx);
+  print_code_listing(ctx);
   const cw::testing::PrintedPages pages = printed();
   ASSERT_EQ(pages.page_count(), 2);
   EXPECT_EQ(pages.rows(2), 7);
@@ -124,7 +124,7 @@ TEST_F(CodeListing, ExactlyFiftyTwoLeaveASecondPageOfHeadings) {
 }
 
 TEST_F(CodeListing, EmptyTablePrintsOnePageOfHeadings) {
-  prcodes(ctx);
+  print_code_listing(ctx);
   const cw::testing::PrintedPages pages = printed();
   ASSERT_EQ(pages.page_count(), 1);
   EXPECT_EQ(pages.rows(1), 7);
@@ -134,7 +134,7 @@ TEST_F(CodeListing, PrinterNotReadyAndEsc) {
   codes(3);
   printer.ready_otherwise = false;
   keys({key::kEsc});
-  prcodes(ctx);
+  print_code_listing(ctx);
   EXPECT_TRUE(printer.jobs.empty());
   EXPECT_EQ(printer.begun, 0);
   EXPECT_EQ(tc.keys.seen.at(0).text(0, 26, 27), " Report standard costcodes ");

@@ -39,7 +39,7 @@ struct SpoolerTest : ReportTest {
 TEST_F(SpoolerTest, EveryReportReachesThePrinterAsTheBytesOfItsTextFile) {
   EXPECT_TRUE(device.is_ready());
   using Report = void (*)(ReportContext&, const maint::CurrentEstimate&);
-  for (Report report : {Report(&prsum), Report(&prtab)}) {
+  for (Report report : {Report(&print_estimate_summary), Report(&print_estimate_detail)}) {
     keys({'2'});
     type("same");
     keys({key::kEnter});
@@ -51,7 +51,7 @@ TEST_F(SpoolerTest, EveryReportReachesThePrinterAsTheBytesOfItsTextFile) {
     EXPECT_EQ(spooler.take_job(), file);
   }
   // The listings never go to a file: compared with the recording printer.
-  for (void (*listing)(ReportContext&) : {&prid, &prcodes}) {
+  for (void (*listing)(ReportContext&) : {&print_ident_listing, &print_code_listing}) {
     printer.jobs.clear();
     listing(ctx);
     listing(spool_ctx);
@@ -65,7 +65,7 @@ TEST_F(SpoolerTest, AStoppedQueueIsAPrinterThatIsNotReady) {
   ASSERT_TRUE(spooler.stop_queue());
   EXPECT_FALSE(device.is_ready());
   keys({'x', key::kEsc});
-  prcodes(spool_ctx);
+  print_code_listing(spool_ctx);
   EXPECT_EQ(tc.keys.seen.at(0).text(9, 33, 13), "Printer Error");
   EXPECT_EQ(tc.sound.tones.size(), 2u + 4u);  // the wait box, then 660 Hz twice before each key
   EXPECT_TRUE(spooler.no_jobs());
@@ -77,7 +77,7 @@ TEST_F(SpoolerTest, AStoppedQueueIsAPrinterThatIsNotReady) {
     if (k == 2) { EXPECT_TRUE(spooler.start_queue()); }
   };
   keys({'x'});
-  prcodes(spool_ctx);
+  print_code_listing(spool_ctx);
   const auto job = spooler.take_job();
   ASSERT_TRUE(job.has_value());
   EXPECT_EQ(cw::testing::print_bytes(*job).page_count(), 2);  // 52 and 8 cost codes

@@ -37,7 +37,7 @@ struct SummaryTest : ReportTest {
     add_estimate("00123", lines);
   }
 
-  void run() { prsum(ctx, estimate); }
+  void run() { print_estimate_summary(ctx, estimate); }
 };
 
 TEST_F(SummaryTest, WorkedExampleOnThePrinter) {

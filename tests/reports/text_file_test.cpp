@@ -89,7 +89,7 @@ TEST(PageHeader, PageNumbersCompanyAndTitle) {
     channel.page = c.page;
     int prow = 0;
     const std::string company(32, 'C');
-    topreport1(channel, PageHeader{"ESTIMATE IDENTIFICATION", company, "LINE 2", Date{}}, &prow);
+    print_page_header(channel, PageHeader{"ESTIMATE IDENTIFICATION", company, "LINE 2", Date{}}, &prow);
     channel.eject();
     channel.route_output_to_screen();
     const cw::testing::PrintedPages pages = cw::testing::print_bytes(printer.jobs.at(0));
