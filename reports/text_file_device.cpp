@@ -10,7 +10,15 @@ data::Status text_file_ref(std::string_view typed_name, data::FileRef* out) {
   const size_t last = typed_name.find_last_not_of(' ');
   std::string with_extension(last == std::string_view::npos ? std::string_view() : typed_name.substr(0, last + 1));
   const size_t after_drive = with_extension.size() >= 2 && with_extension[1] == ':' ? 2 : 0;
-  if (with_extension.find('.', after_drive) == std::string::npos) with_extension += ".PRN";
+  const size_t point = with_extension.find('.', after_drive);
+  if (point == std::string::npos) {
+    with_extension += ".PRN";
+  } else {
+    // A report must never replace a table, an index or the settings file.
+    const std::string extension = data::to_upper(std::string_view(with_extension).substr(point + 1));
+    if (extension == "DBF" || extension == "NTX" || extension == "MEM")
+      return data::Status::Invalid("a report cannot be written to a ." + extension + " file");
+  }
   return data::parse_file_ref(with_extension, out);
 }
 

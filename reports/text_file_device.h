@@ -23,7 +23,9 @@ namespace cw::reports {
 
 // The file a typed name stands for, as the open-error prompt names it
 // ("ABC.PRN", "B:ABC.PRN"). Status::Invalid for a name that cannot be a
-// file name (blank, characters no file name takes, an unknown drive).
+// file name (blank, characters no file name takes, an unknown drive) and
+// for the extensions of the program's own data files (.DBF, .NTX, .MEM),
+// which a report would destroy.
 data::Status text_file_ref(std::string_view typed_name, data::FileRef* out);
 
 class TextFileDevice final : public PrintDevice {

@@ -23,6 +23,7 @@ TEST(TextFileName, ExtensionDriveAndRefusals) {
       {"ABC     ", "ABC.PRN"}, {"abc", "abc.PRN"},      {"REPORT.T", "REPORT.T"}, {"B:X", "B:X.PRN"},
       {"a:x.lst", "A:x.lst"}, {"        ", ""},        {"C:X", ""},              {"A*B", ""},
       {"..", ""},             {"X.ABCD", ""},            {"A B", ""},
+      {"1.DBF", ""},          {"b:1.ntx", ""},           {"OWNER.Mem", ""},        {"X.DB", "X.DB"},
   };
   for (const Case& c : cases) {
     data::FileRef ref;
