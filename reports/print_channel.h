@@ -30,6 +30,7 @@
 //
 // It is also the printer as the dialogs see it (ui::Printer): readiness and
 // the routing calls of the printer check.
+#include <functional>
 #include <string>
 #include <string_view>
 
