@@ -8,6 +8,7 @@
 #include "app/run.h"
 #include "base/clock.h"
 #include "data/file_system.h"
+#include "reports/spooler/spooler_device.h"
 #include "ui/term/terminal_console.h"
 
 int main(int argc, char** argv) {
@@ -18,11 +19,12 @@ int main(int argc, char** argv) {
   }
   cw::SystemClock clock;
   cw::data::PosixFileSystem fs;
+  cw::reports::SpoolerDevice printer;  // the user's default print destination
   int status = 0;
   std::string fatal_report;
   try {
     cw::term::TerminalConsole terminal(clock);
-    status = cw::app::run_program(terminal.console, clock, fs, ".", &fatal_report);
+    status = cw::app::run_program(terminal.console, clock, fs, ".", printer, &fatal_report);
   } catch (const cw::term::TerminalError& e) {
     std::fprintf(stderr, "claimwright: %s\n", e.what());
     return 2;

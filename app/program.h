@@ -11,6 +11,8 @@
 #include "estimate/carry_over.h"
 #include "maint/current_estimate.h"
 #include "maint/module_env.h"
+#include "reports/print_channel.h"
+#include "reports/print_device.h"
 #include "reports/report_state.h"
 #include "ui/color_scheme.h"
 #include "ui/console.h"
@@ -20,8 +22,12 @@
 namespace cw::app {
 
 struct Program {
-  Program(ui::Console& console, const Clock& clock, data::WorkAreas& data)
-      : console(console), clock(clock), data(data), env{console, clock, data, colors, entry, waitbox} {
+  Program(ui::Console& console, const Clock& clock, data::WorkAreas& data, reports::PrintDevice& printer)
+      : console(console),
+        clock(clock),
+        data(data),
+        env{console, clock, data, colors, entry, waitbox},
+        print_channel(console, printer) {
     entry.clock = &clock;
   }
   Program(const Program&) = delete;
@@ -42,6 +48,7 @@ struct Program {
   maint::CurrentEstimate estimate;   // ESTNUMB, EDESCRIPT
   estimate::CarryOver carry_over;    // LASTPHASE.., XTRADE..
   reports::ReportState report;       // TDATE, TOFILE, TEXTFILE
+  reports::PrintChannel print_channel;  // to the printer or a text file; its row, column and PAGE
   int lookkey = ui::key::kF9;        // LOOKKEY: the look-up key of the line form
 
   AppState state;  // the shell's own: menu positions

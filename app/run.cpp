@@ -11,11 +11,11 @@
 namespace cw::app {
 
 int run_program(ui::Console& console, const Clock& clock, data::FileSystem& fs, const std::string& start_folder,
-                std::string* fatal_report) {
+                reports::PrintDevice& printer, std::string* fatal_report) {
   data::DataLocation location(fs, start_folder);
   OpenErrorPrompt prompt(console);
   data::WorkAreas areas(location, clock, &prompt);
-  Program program(console, clock, areas);
+  Program program(console, clock, areas, printer);
   try {
     appmain(program);
     return 0;

@@ -6,15 +6,16 @@
 
 #include "base/clock.h"
 #include "data/file_system.h"
+#include "reports/print_device.h"
 #include "ui/console.h"
 
 namespace cw::app {
 
-// Returns the process exit status: 0 after Quit or when the user ended the
+// Reports print on `printer`. Returns the process exit status: 0 after Quit or when the user ended the
 // program at a "Retry?" prompt, 1 after an error no module handled, whose
 // row-0 report then also goes to *fatal_report (the caller prints it once
 // the terminal is back, where it stays readable).
 int run_program(ui::Console& console, const Clock& clock, data::FileSystem& fs, const std::string& start_folder,
-                std::string* fatal_report = nullptr);
+                reports::PrintDevice& printer, std::string* fatal_report = nullptr);
 
 }  // namespace cw::app

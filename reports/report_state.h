@@ -11,7 +11,7 @@ namespace cw::reports {
 struct ReportState {
   Date today;              // TDATE
   bool to_file = false;    // TOFILE: false again after every report
-  std::string text_file;   // TEXTFILE: the .PRN file of the last report sent to a file
+  std::string text_file;   // TEXTFILE: the name last typed in the file name dialog (upper case, 8 wide)
 };
 
 }  // namespace cw::reports

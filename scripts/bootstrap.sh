@@ -10,6 +10,8 @@ packages=(
   libvterm-dev            # end-to-end tests read the real terminal output back
   python3 python3-dbfread # interoperability tests of the table files
   tmux                    # end-to-end tests of resize
+  libcups2-dev            # printing through the system's print spooler
+  cups cups-client        # the tests' private print spooler (cupsd, lpadmin, lpstat)
 )
 
 missing=()

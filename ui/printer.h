@@ -1,15 +1,16 @@
 #pragma once
 // The printer as the screen toolkit sees it: whether it reports ready, and
-// where output goes. The print channel that writes the report bytes lives
-// with the reports; this seam is what the readiness check and the failure
-// report need of it.
+// where output goes. The print channel that writes the report bytes
+// (reports/print_channel.h) implements it; this seam is what the readiness
+// check and the failure report need of it.
 
 namespace cw::ui {
 
 class Printer {
  public:
   virtual ~Printer() = default;
-  // The printer on the first parallel port reports ready.
+  // The printer reports ready (for the print spooler: the default
+  // destination exists, is not stopped and accepts jobs).
   virtual bool is_ready() = 0;
   // Positioned output (row/column writes of a report) goes to the printer.
   virtual void route_output_to_printer() = 0;

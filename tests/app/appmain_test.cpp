@@ -12,6 +12,7 @@
 #include "data/mem_file.h"
 #include "data/memory_file_system.h"
 #include "data/work_areas.h"
+#include "tests/support/recording_print_device.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/test_console.h"
 #include "ui/keys.h"
@@ -36,7 +37,8 @@ struct AppTest : ::testing::Test {
   data::DataLocation location{fs, "/data"};
   OpenErrorPrompt prompt{tc.console};
   data::WorkAreas areas{location, clock, &prompt};
-  Program p{tc.console, clock, areas};
+  cw::testing::RecordingPrintDevice printer;
+  Program p{tc.console, clock, areas, printer};
 
   void keys(std::initializer_list<int> ks) { tc.keys.add(ks); }
   void type(std::string_view text) { tc.keys.type(text); }

@@ -8,6 +8,7 @@
 #include "data/layouts.h"
 #include "data/memory_file_system.h"
 #include "data/work_areas.h"
+#include "tests/support/recording_print_device.h"
 #include "tests/support/test_console.h"
 #include "ui/keys.h"
 
@@ -26,6 +27,7 @@ struct RunTest : ::testing::Test {
   data::MemoryFileSystem fs;
   FixedClock clock;
   cw::testing::TestConsole tc;
+  cw::testing::RecordingPrintDevice printer;
 };
 
 TEST_F(RunTest, AnErrorNoModuleHandlesIsReportedOnRowZeroAndEndsTheProgram) {
@@ -35,7 +37,7 @@ TEST_F(RunTest, AnErrorNoModuleHandlesIsReportedOnRowZeroAndEndsTheProgram) {
   tc.keys.add({key::kEnter, key::kEnter, key::kEnter});      // setup
   tc.keys.add({key::kRight, key::kEnter, key::kEnter, 'k'});  // Build estimate
   std::string report;
-  EXPECT_EQ(run_program(tc.console, clock, fs, "/data", &report), 1);
+  EXPECT_EQ(run_program(tc.console, clock, fs, "/data", printer, &report), 1);
   const std::string row0 = tc.console.screen().row_text(0);
   EXPECT_EQ(row0.substr(0, 22), "Proc ESTSTART line 0, ");
   EXPECT_EQ(report.substr(0, 22), "Proc ESTSTART line 0, ");
@@ -45,7 +47,7 @@ TEST_F(RunTest, AnErrorNoModuleHandlesIsReportedOnRowZeroAndEndsTheProgram) {
 TEST_F(RunTest, AnsweringNAtTheRetryPromptEndsTheProgram) {
   tc.keys.add({'x', key::kEnter, key::kEsc});  // setup: Esc means Double Floppy; no folder B
   tc.keys.add({key::kEnter, key::kEnter, key::kEnter, 'n'});
-  EXPECT_EQ(run_program(tc.console, clock, fs, "/data"), 0);
+  EXPECT_EQ(run_program(tc.console, clock, fs, "/data", printer), 0);
   const ui::Screen& asked = tc.keys.seen.back();
   EXPECT_EQ(asked.text(0, 0, 10), "open error");
   EXPECT_NE(asked.row_text(0).find("OWNER.MEM (21)"), std::string::npos) << asked.row_text(0);

@@ -1,0 +1,130 @@
+#include "reports/print_channel.h"
+
+#include <functional>
+
+#include "base/errors.h"
+#include "data/data_location.h"
+#include "ui/failure.h"
+
+namespace cw::reports {
+
+namespace {
+
+constexpr size_t kFlushAt = 64 * 1024;
+
+bool is_control(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u < 0x20 || u == 0x7F;
+}
+
+}  // namespace
+
+PrintChannel::PrintChannel(ui::Console& console, PrintDevice& printer) : console_(console), printer_(printer) {}
+
+// A text file device belongs to the report run that redirected the channel
+// and drops its own job when it goes; the printer outlives the channel.
+PrintChannel::~PrintChannel() {
+  if (printer_job_open_) printer_.discard();
+}
+
+void PrintChannel::until_done(const char* what, const std::function<data::Status()>& operation) {
+  for (;;) {
+    const data::Status st = operation();
+    if (st.ok()) return;
+    if (file_) {
+      if (open_errors_ && open_errors_->retry(file_name_, data::dos_error_code(st))) continue;
+      throw FatalError(what, st.message());
+    }
+    ui::retry_prompt(console_, std::string(ui::kPrinterNotReady));  // N ends the program
+  }
+}
+
+void PrintChannel::put(std::string_view bytes) {
+  if (!file_ && !printer_job_open_) {
+    until_done("PRINT", [&] { return printer_.begin(); });
+    printer_job_open_ = true;
+  }
+  pending_.append(bytes);
+  if (pending_.size() >= kFlushAt) flush();
+}
+
+void PrintChannel::flush() {
+  if (pending_.empty()) return;
+  until_done("PRINT", [&] { return target().write(pending_); });
+  pending_.clear();
+}
+
+void PrintChannel::say(int row, int col, std::string_view text) {
+  if (!to_printer_) {
+    console_.screen().write(row, col, text);
+    return;
+  }
+  if (row < row_) eject();
+  while (row_ < row) {
+    put("\r\n");
+    ++row_;
+    col_ = 0;
+  }
+  if (col < col_) {
+    put("\r");
+    col_ = 0;
+  }
+  if (col_ < col) {
+    put(std::string(static_cast<size_t>(col - col_), ' '));
+    col_ = col;
+  }
+  std::string clean(text);
+  for (char& c : clean)
+    if (is_control(c)) c = ' ';
+  put(clean);
+  col_ += static_cast<int>(clean.size());
+}
+
+void PrintChannel::eject() {
+  if (!to_printer_) return;  // the screen has no pages
+  put("\f\r");
+  row_ = 0;
+  col_ = 0;
+}
+
+void PrintChannel::redirect_to(PrintDevice& file, std::string file_name, data::OpenErrorHandler* open_errors) {
+  if (file_) abandon();
+  file_ = &file;
+  file_name_ = std::move(file_name);
+  open_errors_ = open_errors;
+  until_done("PRINTGO", [&] { return file.begin(); });
+}
+
+void PrintChannel::end_redirection() {
+  if (!file_) return;
+  flush();
+  until_done("PRINT", [&] { return file_->finish(); });
+  file_ = nullptr;
+  open_errors_ = nullptr;
+}
+
+void PrintChannel::route_output_to_screen() {
+  if (printer_job_open_ && !file_) {
+    flush();
+    until_done("PRINT", [&] { return printer_.finish(); });
+    printer_job_open_ = false;
+  }
+  to_printer_ = false;
+  echo_ = false;
+}
+
+void PrintChannel::abandon() {
+  pending_.clear();
+  if (file_) file_->discard();
+  file_ = nullptr;
+  open_errors_ = nullptr;
+  if (printer_job_open_) printer_.discard();
+  printer_job_open_ = false;
+  to_printer_ = false;
+  echo_ = false;
+  console_on_ = true;
+  row_ = 0;
+  col_ = 0;
+}
+
+}  // namespace cw::reports

@@ -1,0 +1,112 @@
+#pragma once
+// The print channel: where every report writes. A report places texts at a
+// page row and column; while positioned output goes to the printer channel
+// the channel turns each placing into bytes for its device:
+//
+//   1. a row above the current one ejects the page first;
+//   2. CR LF (13 10) for each row down, the column back to 0;
+//   3. a column left of the current one: a single CR (13), column 0 (on
+//      paper the text that follows overprints the row);
+//   4. spaces up to the column;
+//   5. the text itself, trailing spaces included.
+//
+// An eject is FF CR (12 13) and puts row and column back to 0. There is no
+// left margin, and nothing follows the last FF CR. Control characters inside
+// a placed text (from a damaged data file) go out as blanks, so they can
+// neither move the paper nor put the channel's row and column out of step.
+//
+// The channel leads to the printer device, or, while redirected, to a text
+// file. A report is one job on its device: the printer job starts with the
+// first byte and is delivered when output goes back to the screen; the
+// text file is created when the channel is redirected to it and delivered
+// when the redirection ends. A device that fails brings up the row-0
+// prompt with "Retry? (Y/N)" ("printer not ready" for the printer, "open
+// error NAME (code)" for the file): Y tries again (a printer job is sent
+// again from its start), N ends the program. abandon() gives the report up
+// without delivering anything.
+//
+// While positioned output goes to the screen, placed texts are written on
+// the screen as any module writes there.
+//
+// It is also the printer as the dialogs see it (ui::Printer): readiness and
+// the routing calls of the printer check.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "data/open_error.h"
+#include "data/status.h"
+#include "reports/print_device.h"
+#include "ui/console.h"
+#include "ui/printer.h"
+
+namespace cw::reports {
+
+class PrintChannel final : public ui::Printer {
+ public:
+  PrintChannel(ui::Console& console, PrintDevice& printer);
+  ~PrintChannel() override;
+  PrintChannel(const PrintChannel&) = delete;
+  PrintChannel& operator=(const PrintChannel&) = delete;
+
+  // ---- ui::Printer ----
+  bool is_ready() override { return printer_.is_ready(); }
+  void route_output_to_printer() override { to_printer_ = true; }
+  // The program streams nothing to the console (every screen text is
+  // placed), so echoing it gives the printer no bytes; the switch is kept
+  // for the printer check's protocol and ends with route_output_to_screen.
+  void echo_console_to_printer() override { echo_ = true; }
+  // Delivers the printer job, if one was started, and sends placed texts to
+  // the screen again.
+  void route_output_to_screen() override;
+  void set_console_output(bool on) override { console_on_ = on; }
+
+  // The printer channel leads to `file` (created now) until
+  // end_redirection(). `file_name` names it in the open-error prompt,
+  // answered through `open_errors` (null: no prompt; a failure then ends
+  // the program with its report).
+  void redirect_to(PrintDevice& file, std::string file_name, data::OpenErrorHandler* open_errors);
+  // The text file is complete: delivered, and the channel leads to the
+  // printer again.
+  void end_redirection();
+  // Gives the running report up: nothing more is delivered, open jobs are
+  // dropped, row and column start again at 0, output goes to the screen.
+  void abandon();
+
+  // ---- the report's output ----
+  void say(int row, int col, std::string_view text);
+  void eject();
+
+  int row() const { return row_; }
+  int col() const { return col_; }
+  bool to_printer() const { return to_printer_; }
+  bool echo() const { return echo_; }
+  bool console_output() const { return console_on_; }
+  bool redirected() const { return file_ != nullptr; }
+
+  // PAGE: the number the next page header prints.
+  int page = 0;
+
+ private:
+  PrintDevice& target() { return file_ ? *file_ : printer_; }
+  void put(std::string_view bytes);
+  void flush();
+  // Runs a device operation until it succeeds; each failure brings up the
+  // retry prompt of the current target.
+  void until_done(const char* what, const std::function<data::Status()>& operation);
+
+  ui::Console& console_;
+  PrintDevice& printer_;
+  PrintDevice* file_ = nullptr;
+  std::string file_name_;
+  data::OpenErrorHandler* open_errors_ = nullptr;
+  bool printer_job_open_ = false;
+
+  bool to_printer_ = false;
+  bool echo_ = false;
+  bool console_on_ = true;
+  int row_ = 0, col_ = 0;
+  std::string pending_;  // bytes not yet handed to the device
+};
+
+}  // namespace cw::reports

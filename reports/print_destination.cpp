@@ -1,0 +1,98 @@
+#include "reports/print_destination.h"
+
+#include "data/data_location.h"
+#include "ui/boxes.h"
+#include "ui/dialogs.h"
+#include "ui/entry.h"
+#include "ui/message_rows.h"
+
+namespace cw::reports {
+
+namespace {
+
+constexpr char kShade = static_cast<char>(177);
+
+bool is_choice(const std::string& option) { return option == "1" || option == "2" || option == " "; }
+
+}  // namespace
+
+std::string print_options_dialog(ReportContext& r) {
+  maint::ModuleEnv& env = r.env;
+  ui::Screen& s = env.screen();
+  ui::clear_bottom_message(s, env.colors);
+  ui::clear_work_area(s, env.colors);
+  ui::exploding_box(env.console, 8, 0, 16, 79,
+                    ui::BoxStyle{.type = 4, .fill = std::string(1, kShade), .title = "Print options"});
+  ui::exploding_box(env.console, 10, 5, 13, 73, ui::BoxStyle{.type = 4, .shadow = true});
+  std::string option = " ";
+  s.write(11, 11, "Enter Choice:");
+  s.write(11, 30, "1  Print on printer ");
+  s.write(12, 30, "2  Print to text file");
+  s.set_cursor_visible(true);
+  ui::read_field(env.console, env.entry, 11, 26, option, {}, [&] { return is_choice(option); });
+  s.set_cursor_visible(false);
+  if (option == "2" && env.console.last_key() != ui::key::kEsc) {
+    r.state.to_file = true;
+    ask_text_file_name(r);
+    if (env.console.last_key() == ui::key::kEsc) r.state.to_file = false;
+  }
+  return option;
+}
+
+void ask_text_file_name(ReportContext& r) {
+  maint::ModuleEnv& env = r.env;
+  ui::Screen& s = env.screen();
+  r.state.text_file = std::string(8, ' ');
+  const std::string previous = s.set_color(env.colors.panelcolor);
+  ui::show_bottom_message(s, env.colors, "Enter max 8-digit text filename. System shall add (.prn) extension");
+  ui::set_cursor_lines(s, 6, 7);
+  ui::exploding_box(env.console, 18, 28, 20, 51, ui::BoxStyle{.type = 4, .delay = 1, .shadow = true});
+  s.write(19, 31, "Filename: ");
+  // A name that could not name a file would only lead to an open error
+  // that no retry can mend, so the field keeps it like a blank one.
+  data::FileRef ref;
+  ui::read_field(env.console, env.entry, 19, 41, r.state.text_file, "@!",
+                 [&] { return text_file_ref(r.state.text_file, &ref).ok(); });
+  ui::set_cursor_lines(s, 32, 0);
+  ui::clear_bottom_message(s, env.colors);
+  s.set_color(previous);
+}
+
+PrintSession::~PrintSession() {
+  if (started_) {
+    r_.channel.abandon();
+    (void)ui::hide_wait_box(r_.env.console, r_.env.waitbox);
+  }
+}
+
+bool PrintSession::check_printer_or_file() {
+  PrintChannel& channel = r_.channel;
+  if (!r_.state.to_file) return check_printer();
+  // A text file never needs the printer.
+  data::FileRef ref;
+  data::fatal_unless_ok(text_file_ref(r_.state.text_file, &ref), "PRINTGO");
+  file_ = std::make_unique<TextFileDevice>(r_.env.data.location(), ref);
+  started_ = true;
+  channel.route_output_to_printer();
+  channel.redirect_to(*file_, data::to_string(ref), r_.env.data.env().open_errors);
+  return true;
+}
+
+bool PrintSession::check_printer() {
+  if (!ui::printer_ready(r_.env.console, r_.channel)) return false;
+  started_ = true;
+  return true;
+}
+
+void PrintSession::close() {
+  PrintChannel& channel = r_.channel;
+  channel.eject();
+  channel.end_redirection();
+  file_.reset();
+  channel.set_console_output(true);
+  channel.route_output_to_screen();
+  started_ = false;
+  ui::hide_wait_box(r_.env.console, r_.env.waitbox);
+}
+
+}  // namespace cw::reports

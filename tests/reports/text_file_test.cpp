@@ -1,0 +1,107 @@
+// Report text files: their names, and what a failing disk leaves behind.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data/data_location.h"
+#include "data/memory_file_system.h"
+#include "reports/page_header.h"
+#include "reports/print_channel.h"
+#include "reports/text_file_device.h"
+#include "tests/reports/report_fixture.h"
+#include "tests/support/test_console.h"
+
+namespace cw::reports {
+namespace {
+
+TEST(TextFileName, ExtensionDriveAndRefusals) {
+  struct Case {
+    const char* typed;
+    const char* file;  // as the open-error prompt names it; "" when refused
+  };
+  const Case cases[] = {
+      {"ABC     ", "ABC.PRN"}, {"abc", "abc.PRN"},      {"REPORT.T", "REPORT.T"}, {"B:X", "B:X.PRN"},
+      {"a:x.lst", "A:x.lst"}, {"        ", ""},        {"C:X", ""},              {"A*B", ""},
+      {"..", ""},             {"X.ABCD", ""},            {"A B", ""},
+      {"1.DBF", ""},          {"b:1.ntx", ""},           {"OWNER.Mem", ""},        {"X.DB", "X.DB"},
+  };
+  for (const Case& c : cases) {
+    data::FileRef ref;
+    const data::Status st = text_file_ref(c.typed, &ref);
+    EXPECT_EQ(st.ok() ? data::to_string(ref) : std::string(), c.file) << c.typed;
+  }
+}
+
+struct TextFileTest : ::testing::Test {
+  TextFileTest() {
+    mem.make_directory("/data");
+    mem.set_contents("/data/OLD.PRN", "the report before");
+  }
+  data::MemoryFileSystem mem;
+  data::FaultyFileSystem faulty{mem};
+  data::DataLocation location{faulty, "/data"};
+  cw::testing::TestConsole tc;
+  testing::PromptOpenErrors prompt{tc.console};
+  cw::testing::RecordingPrintDevice printer;
+  PrintChannel channel{tc.console, printer};
+
+  void print_to(TextFileDevice& file) {
+    channel.route_output_to_printer();
+    channel.redirect_to(file, data::to_string(file.file()), &prompt);
+    channel.say(1, 0, "NEW");
+    channel.eject();
+    channel.end_redirection();
+    channel.route_output_to_screen();
+  }
+};
+
+TEST_F(TextFileTest, AFullDiskAsksRetryAndTheReportGoesOnInTheFile) {
+  TextFileDevice file(location, data::FileRef{data::Drive::kDefault, "OLD.PRN"});
+  faulty.fail_at(data::FaultyFileSystem::Op::kWrite, 1);
+  tc.keys.add({'y'});
+  print_to(file);
+  ASSERT_EQ(prompt.asked.size(), 1u);
+  EXPECT_EQ(prompt.asked[0], "open error OLD.PRN (39)");
+  EXPECT_EQ(mem.contents("/data/OLD.PRN"), "\r\nNEW\f\r");
+}
+
+TEST_F(TextFileTest, AReportCutOffLeavesTheFileThatWasThere) {
+  TextFileDevice file(location, data::FileRef{data::Drive::kDefault, "OLD.PRN"});
+  faulty.fail_at(data::FaultyFileSystem::Op::kRename, 1);
+  tc.keys.add({'n'});
+  EXPECT_THROW(print_to(file), cw::ProgramEnd);
+  channel.abandon();
+  EXPECT_EQ(mem.contents("/data/OLD.PRN"), "the report before");
+  std::vector<std::string> names;
+  ASSERT_TRUE(mem.list("/data", &names).ok());
+  EXPECT_EQ(names, std::vector<std::string>{"OLD.PRN"});  // no scratch file left
+}
+
+TEST(PageHeader, PageNumbersCompanyAndTitle) {
+  struct Case {
+    int page;
+    const char* shown;
+  };
+  for (const Case c : {Case{1, "1    "}, Case{42, "42   "}, Case{999, "999  "}, Case{1000, "***  "}}) {
+    cw::testing::TestConsole tc;
+    cw::testing::RecordingPrintDevice printer;
+    PrintChannel channel(tc.console, printer);
+    channel.route_output_to_printer();
+    channel.page = c.page;
+    int prow = 0;
+    const std::string company(32, 'C');
+    print_page_header(channel, PageHeader{"ESTIMATE IDENTIFICATION", company, "LINE 2", Date{}}, &prow);
+    channel.eject();
+    channel.route_output_to_screen();
+    const cw::testing::PrintedPages pages = cw::testing::print_bytes(printer.jobs.at(0));
+    EXPECT_EQ(prow, 4);
+    EXPECT_EQ(channel.page, c.page + 1);
+    EXPECT_EQ(pages.at(1, 2, 67, 5), c.shown) << c.page;
+    EXPECT_EQ(pages.at(1, 2, 72, 8), "  /  /  ");  // an empty date
+    EXPECT_EQ(pages.row(1, 1), "  " + company + std::string(35, ' ') + "CLAIMWRIGHT");
+    EXPECT_EQ(pages.at(1, 3, 28, 24), "ESTIMATE IDENTIFICATION ");
+  }
+}
+
+}  // namespace
+}  // namespace cw::reports
