@@ -125,10 +125,7 @@ void setup(Program& p) {
 
 void reindex_master_files(Program& p) {
   ui::show_wait_box(p.console, p.waitbox, "Indexing..");
-  rebuild(p, "Es_ident", "Est_no", "Es_estx");
-  rebuild(p, "Es_costh", "Costcode", "Es_costx");
-  rebuild(p, "Es_vend", "vend_no", "Es_vendx");
-  rebuild(p, "Es_trade", "Trade", "Es_tradx");
+  for (const data::MasterTable& m : data::master_tables()) rebuild(p, m.table, m.key_expr, m.index);
   ui::hide_wait_box(p.console, p.waitbox);
 }
 

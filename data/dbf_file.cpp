@@ -49,6 +49,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "data/atomic_file.h"
 #include "data/data_location.h"
 
@@ -69,22 +70,6 @@ constexpr size_t kOffRecordLen = 10;
 constexpr size_t kOffStamp = 16;
 constexpr size_t kOffIndexState = 20;
 constexpr unsigned char kIndexStaleBit = 0x01;
-
-uint32_t get32(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<uint32_t>(u[3]) << 24);
-}
-uint16_t get16(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return static_cast<uint16_t>(u[0] | (u[1] << 8));
-}
-void put32(char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void put16(char* p, uint16_t v) {
-  p[0] = static_cast<char>(v & 0xFF);
-  p[1] = static_cast<char>(v >> 8);
-}
 
 void put_date(char* p, const Date& d) {
   if (d.empty()) {
@@ -115,10 +100,10 @@ std::string encode_header(const TableLayout& layout, uint32_t count, uint32_t st
   std::string h(kHeaderSize + kDescriptorSize * n + 1, '\0');
   h[0] = static_cast<char>(kVersion);
   put_date(&h[kOffDate], today);
-  put32(&h[kOffCount], count);
-  put16(&h[kOffHeaderLen], static_cast<uint16_t>(h.size()));
-  put16(&h[kOffRecordLen], static_cast<uint16_t>(layout.record_length()));
-  put32(&h[kOffStamp], stamp);
+  put_le32(&h[kOffCount], count);
+  put_le16(&h[kOffHeaderLen], static_cast<uint16_t>(h.size()));
+  put_le16(&h[kOffRecordLen], static_cast<uint16_t>(layout.record_length()));
+  put_le32(&h[kOffStamp], stamp);
   h[kOffIndexState] = static_cast<char>(stale ? kIndexStaleBit : 0);
   for (size_t i = 0; i < n; ++i) {
     const FieldDef& f = layout.field(static_cast<int>(i));
@@ -162,9 +147,9 @@ Status DbfFile::open(FileSystem& fs, const std::string& path, bool writable, Dat
   if (version != kVersion && version != kVersionWithMemo) {
     return damaged(path, "not a dBASE III table (version byte " + hex_byte(version) + ")");
   }
-  const uint32_t count = get32(head + kOffCount);
-  const uint32_t header_len = get16(head + kOffHeaderLen);
-  const uint32_t record_len = get16(head + kOffRecordLen);
+  const uint32_t count = get_le32(head + kOffCount);
+  const uint32_t header_len = get_le16(head + kOffHeaderLen);
+  const uint32_t record_len = get_le16(head + kOffRecordLen);
   if (header_len < kHeaderSize + kDescriptorSize + 1) return damaged(path, "header length too small");
   if (header_len > size) return damaged(path, "header length past the end of the file");
 
@@ -198,7 +183,7 @@ Status DbfFile::open(FileSystem& fs, const std::string& path, bool writable, Dat
   if (static_cast<uint64_t>(header_len) + static_cast<uint64_t>(count) * record_len > size) {
     return damaged(path, "record count past the end of the file");
   }
-  const uint32_t stamp = get32(head + kOffStamp);
+  const uint32_t stamp = get_le32(head + kOffStamp);
   const bool stale = (static_cast<unsigned char>(head[kOffIndexState]) & kIndexStaleBit) != 0;
   out->reset(new DbfFile(path, std::move(file), std::move(layout), header_len, count, stamp, stale, today));
   return Status::Ok();
@@ -278,7 +263,7 @@ Status DbfFile::write_record(uint32_t recno, std::string_view bytes) {
 Status DbfFile::write_count_and_date() {
   char h[7];
   put_date(h, today_);
-  put32(h + 3, count_);
+  put_le32(h + 3, count_);
   CW_RETURN_IF_ERROR(file_->write_at(kOffDate, h, sizeof h));
   date_written_ = true;
   return Status::Ok();
@@ -300,7 +285,7 @@ Status DbfFile::append_record(std::string_view bytes) {
 
 Status DbfFile::set_index_state(uint32_t stamp, bool stale) {
   char b[5];
-  put32(b, stamp);
+  put_le32(b, stamp);
   b[4] = static_cast<char>(stale ? kIndexStaleBit : 0);
   CW_RETURN_IF_ERROR(file_->write_at(kOffStamp, b, sizeof b));
   CW_RETURN_IF_ERROR(file_->sync());

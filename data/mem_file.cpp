@@ -38,6 +38,8 @@
 // the end and no half-read settings are used.
 #include "data/mem_file.h"
 
+#include "base/little_endian.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -58,20 +60,6 @@ bool valid_name(const std::string& n) {
     if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
   }
   return true;
-}
-
-void put64(char* p, double v) {
-  uint64_t bits;
-  std::memcpy(&bits, &v, 8);
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
-}
-
-double get64(const char* p) {
-  uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-  double v;
-  std::memcpy(&v, &bits, 8);
-  return v;
 }
 
 // Julian day number of a Gregorian date, and back.
@@ -186,8 +174,7 @@ Status encode_mem_file(const MemVariables& vars, std::string_view pattern, std::
       if (s->size() > 65534) return Status::Invalid("variable " + name + ": text too long to save");
       h[11] = static_cast<char>(0xC3);
       uint16_t len = static_cast<uint16_t>(s->size() + 1);
-      h[16] = static_cast<char>(len & 0xFF);
-      h[17] = static_cast<char>(len >> 8);
+      put_le16(h + 16, len);
       v = *s;
       v += '\0';
     } else if (const auto* b = std::get_if<bool>(&value)) {
@@ -201,13 +188,13 @@ Status encode_mem_file(const MemVariables& vars, std::string_view pattern, std::
       h[16] = static_cast<char>(w);
       h[17] = static_cast<char>(dec);
       v.resize(8);
-      put64(v.data(), *d);
+      put_le_double(v.data(), *d);
     } else {
       const Date& dt = std::get<Date>(value);
       h[11] = static_cast<char>(0xC4);
       h[16] = 8;
       v.resize(8);
-      put64(v.data(), dt.empty() ? 0.0 : static_cast<double>(julian_day(dt)));
+      put_le_double(v.data(), dt.empty() ? 0.0 : static_cast<double>(julian_day(dt)));
     }
     out.append(h, kHeader);
     out += v;
@@ -228,7 +215,7 @@ Status decode_mem_file(std::string_view bytes, const std::string& file_name, Mem
     std::string name(h, static_cast<size_t>(static_cast<const char*>(zero) - h));
     if (!valid_name(name)) return damaged("bad variable name at byte " + std::to_string(pos));
     const char type = static_cast<char>(static_cast<unsigned char>(h[11]) & 0x7F);
-    const unsigned len16 = static_cast<unsigned char>(h[16]) | (static_cast<unsigned char>(h[17]) << 8);
+    const unsigned len16 = get_le16(h + 16);
     size_t value_len = 0;
     switch (type) {
       case 'C':
@@ -255,9 +242,9 @@ Status decode_mem_file(std::string_view bytes, const std::string& file_name, Mem
         break;
       }
       case 'L': value = v[0] != 0; break;
-      case 'N': value = get64(v); break;
+      case 'N': value = get_le_double(v); break;
       default: {
-        double jd = get64(v);
+        double jd = get_le_double(v);
         value = (std::isfinite(jd) && jd >= 1 && jd < 1e8) ? from_julian_day(static_cast<long>(jd)) : Date{};
         break;
       }

@@ -51,6 +51,9 @@
 #include <cstring>
 #include <optional>
 
+#include <zlib.h>
+
+#include "base/little_endian.h"
 #include "data/atomic_file.h"
 
 namespace cw::data {
@@ -97,53 +100,17 @@ constexpr uint8_t kKindFree = 2;
 
 Status corrupt() { return Status::Corrupt("index file corrupted"); }
 
-uint16_t get16(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return static_cast<uint16_t>(u[0] | (u[1] << 8));
-}
-uint32_t get32(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return static_cast<uint32_t>(u[0]) | (static_cast<uint32_t>(u[1]) << 8) | (static_cast<uint32_t>(u[2]) << 16) |
-         (static_cast<uint32_t>(u[3]) << 24);
-}
-uint64_t get64(const char* p) { return static_cast<uint64_t>(get32(p)) | (static_cast<uint64_t>(get32(p + 4)) << 32); }
-void put16(char* p, uint16_t v) {
-  p[0] = static_cast<char>(v & 0xFF);
-  p[1] = static_cast<char>(v >> 8);
-}
-void put32(char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void put64(char* p, uint64_t v) {
-  put32(p, static_cast<uint32_t>(v));
-  put32(p + 4, static_cast<uint32_t>(v >> 32));
-}
-
-// CRC-32 (IEEE 802.3, reflected, as in zip and PNG).
-constexpr std::array<uint32_t, 256> make_crc_table() {
-  std::array<uint32_t, 256> t{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    t[i] = c;
-  }
-  return t;
-}
-constexpr std::array<uint32_t, 256> kCrcTable = make_crc_table();
-
+// CRC-32 (IEEE 802.3, as in zip and PNG).
 uint32_t crc_update(uint32_t crc, const char* p, size_t n) {
-  for (size_t i = 0; i < n; ++i) crc = kCrcTable[(crc ^ static_cast<unsigned char>(p[i])) & 0xFF] ^ (crc >> 8);
-  return crc;
+  return static_cast<uint32_t>(::crc32(crc, reinterpret_cast<const Bytef*>(p), static_cast<uInt>(n)));
 }
 
 // CRC of a page whose four bytes at crc_at count as zero.
 uint32_t page_crc(const char* page, size_t crc_at) {
   static constexpr char kZero[4] = {0, 0, 0, 0};
-  uint32_t c = 0xFFFFFFFFu;
-  c = crc_update(c, page, crc_at);
+  uint32_t c = crc_update(0, page, crc_at);
   c = crc_update(c, kZero, 4);
-  c = crc_update(c, page + crc_at + 4, kPageSize - crc_at - 4);
-  return c ^ 0xFFFFFFFFu;
+  return crc_update(c, page + crc_at + 4, kPageSize - crc_at - 4);
 }
 
 std::string fit_key(std::string_view key, int key_len) {
@@ -168,37 +135,37 @@ struct Header {
 void encode_header(const Header& h, char* page) {
   std::memset(page, 0, kPageSize);
   std::memcpy(page + kHdrMagic, kMagic, 4);
-  put16(page + kHdrVersion, kVersion);
-  put16(page + kHdrPageSize, static_cast<uint16_t>(kPageSize));
-  put32(page + kHdrFlags, h.flags);
-  put32(page + kHdrRoot, h.root);
-  put32(page + kHdrHeight, h.height);
-  put32(page + kHdrPageCount, h.page_count);
-  put32(page + kHdrFreeHead, h.free_head);
-  put64(page + kHdrEntryCount, h.entry_count);
-  put32(page + kHdrStamp, h.stamp);
-  put32(page + kHdrTableRecords, h.table_records);
-  put16(page + kHdrKeyLen, static_cast<uint16_t>(h.key_len));
-  put16(page + kHdrExprLen, static_cast<uint16_t>(h.key_expr.size()));
+  put_le16(page + kHdrVersion, kVersion);
+  put_le16(page + kHdrPageSize, static_cast<uint16_t>(kPageSize));
+  put_le32(page + kHdrFlags, h.flags);
+  put_le32(page + kHdrRoot, h.root);
+  put_le32(page + kHdrHeight, h.height);
+  put_le32(page + kHdrPageCount, h.page_count);
+  put_le32(page + kHdrFreeHead, h.free_head);
+  put_le64(page + kHdrEntryCount, h.entry_count);
+  put_le32(page + kHdrStamp, h.stamp);
+  put_le32(page + kHdrTableRecords, h.table_records);
+  put_le16(page + kHdrKeyLen, static_cast<uint16_t>(h.key_len));
+  put_le16(page + kHdrExprLen, static_cast<uint16_t>(h.key_expr.size()));
   std::memcpy(page + kHdrExpr, h.key_expr.data(), h.key_expr.size());
-  put32(page + kHdrCrc, page_crc(page, kHdrCrc));
+  put_le32(page + kHdrCrc, page_crc(page, kHdrCrc));
 }
 
 // Reads and checks everything the header can tell about itself.
 bool decode_header(const char* page, Header* h) {
   if (std::memcmp(page + kHdrMagic, kMagic, 4) != 0) return false;
-  if (get16(page + kHdrVersion) != kVersion || get16(page + kHdrPageSize) != kPageSize) return false;
-  if (get32(page + kHdrCrc) != page_crc(page, kHdrCrc)) return false;
-  h->flags = get32(page + kHdrFlags);
-  h->root = get32(page + kHdrRoot);
-  h->height = get32(page + kHdrHeight);
-  h->page_count = get32(page + kHdrPageCount);
-  h->free_head = get32(page + kHdrFreeHead);
-  h->entry_count = get64(page + kHdrEntryCount);
-  h->stamp = get32(page + kHdrStamp);
-  h->table_records = get32(page + kHdrTableRecords);
-  h->key_len = get16(page + kHdrKeyLen);
-  size_t expr_len = get16(page + kHdrExprLen);
+  if (get_le16(page + kHdrVersion) != kVersion || get_le16(page + kHdrPageSize) != kPageSize) return false;
+  if (get_le32(page + kHdrCrc) != page_crc(page, kHdrCrc)) return false;
+  h->flags = get_le32(page + kHdrFlags);
+  h->root = get_le32(page + kHdrRoot);
+  h->height = get_le32(page + kHdrHeight);
+  h->page_count = get_le32(page + kHdrPageCount);
+  h->free_head = get_le32(page + kHdrFreeHead);
+  h->entry_count = get_le64(page + kHdrEntryCount);
+  h->stamp = get_le32(page + kHdrStamp);
+  h->table_records = get_le32(page + kHdrTableRecords);
+  h->key_len = get_le16(page + kHdrKeyLen);
+  size_t expr_len = get_le16(page + kHdrExprLen);
   if (h->key_len < 1 || h->key_len > kMaxKeyLen) return false;
   if (expr_len < 1 || expr_len > kMaxKeyExprLen) return false;
   h->key_expr.assign(page + kHdrExpr, expr_len);
@@ -254,8 +221,8 @@ struct Node {
   const char* at(int i) const { return entries.data() + static_cast<size_t>(i) * esize; }
   char* at(int i) { return entries.data() + static_cast<size_t>(i) * esize; }
   std::string_view key(int i) const { return {at(i), key_len}; }
-  uint32_t recno(int i) const { return get32(at(i) + key_len); }
-  uint32_t child(int i) const { return i == 0 ? child0 : get32(at(i - 1) + key_len + 4); }
+  uint32_t recno(int i) const { return get_le32(at(i) + key_len); }
+  uint32_t child(int i) const { return i == 0 ? child0 : get_le32(at(i - 1) + key_len + 4); }
 
   int compare(int i, const Target& t) const {
     int c = std::memcmp(at(i), t.key.data(), key_len);
@@ -283,26 +250,26 @@ struct Node {
   void insert_entry(int i, std::string_view key, uint32_t rec, uint32_t child) {
     std::string e(esize, '\0');
     std::memcpy(e.data(), key.data(), key_len);
-    put32(e.data() + key_len, rec);
-    if (level > 0) put32(e.data() + key_len + 4, child);
+    put_le32(e.data() + key_len, rec);
+    if (level > 0) put_le32(e.data() + key_len + 4, child);
     entries.insert(static_cast<size_t>(i) * esize, e);
   }
   void erase_entry(int i) { entries.erase(static_cast<size_t>(i) * esize, esize); }
   void set_separator(int i, std::string_view key, uint32_t rec) {
     std::memcpy(at(i), key.data(), key_len);
-    put32(at(i) + key_len, rec);
+    put_le32(at(i) + key_len, rec);
   }
-  void set_child_of_entry(int i, uint32_t child) { put32(at(i) + key_len + 4, child); }
+  void set_child_of_entry(int i, uint32_t child) { put_le32(at(i) + key_len + 4, child); }
 };
 
 void encode_node(const Node& n, char* page) {
   std::memset(page, 0, kPageSize);
   page[kPgKind] = static_cast<char>(kKindNode);
   page[kPgLevel] = static_cast<char>(n.level);
-  put16(page + kPgCount, static_cast<uint16_t>(n.count()));
-  put32(page + kPgLink, n.level > 0 ? n.child0 : 0);
+  put_le16(page + kPgCount, static_cast<uint16_t>(n.count()));
+  put_le32(page + kPgLink, n.level > 0 ? n.child0 : 0);
   std::memcpy(page + kPgEntries, n.entries.data(), n.entries.size());
-  put32(page + kPgCrc, page_crc(page, kPgCrc));
+  put_le32(page + kPgCrc, page_crc(page, kPgCrc));
 }
 
 }  // namespace
@@ -351,17 +318,17 @@ struct NtxIndex::Impl {
   Status read_node(uint32_t no, int level, Node* out) {
     char buf[kPageSize];
     CW_RETURN_IF_ERROR(read_page(no, buf));
-    if (get32(buf + kPgCrc) != page_crc(buf, kPgCrc)) return corrupt();
+    if (get_le32(buf + kPgCrc) != page_crc(buf, kPgCrc)) return corrupt();
     if (static_cast<uint8_t>(buf[kPgKind]) != kKindNode || static_cast<uint8_t>(buf[kPgLevel]) != level) {
       return corrupt();
     }
-    int n = get16(buf + kPgCount);
+    int n = get_le16(buf + kPgCount);
     if (n < 1 || n > geo.cap(level)) return corrupt();
     out->page = no;
     out->level = level;
     out->esize = geo.entry_size(level);
     out->key_len = geo.key_len;
-    out->child0 = level > 0 ? get32(buf + kPgLink) : 0;
+    out->child0 = level > 0 ? get_le32(buf + kPgLink) : 0;
     out->entries.assign(buf + kPgEntries, static_cast<size_t>(n) * out->esize);
     return Status::Ok();
   }
@@ -391,10 +358,10 @@ struct NtxIndex::Impl {
     if (hdr.free_head != 0) {
       char buf[kPageSize];
       CW_RETURN_IF_ERROR(read_page(hdr.free_head, buf));
-      if (get32(buf + kPgCrc) != page_crc(buf, kPgCrc) || static_cast<uint8_t>(buf[kPgKind]) != kKindFree) {
+      if (get_le32(buf + kPgCrc) != page_crc(buf, kPgCrc) || static_cast<uint8_t>(buf[kPgKind]) != kKindFree) {
         return corrupt();
       }
-      uint32_t next = get32(buf + kPgLink);
+      uint32_t next = get_le32(buf + kPgLink);
       if (next >= hdr.page_count) return corrupt();
       *no = hdr.free_head;
       hdr.free_head = next;
@@ -409,8 +376,8 @@ struct NtxIndex::Impl {
     char buf[kPageSize];
     std::memset(buf, 0, kPageSize);
     buf[kPgKind] = static_cast<char>(kKindFree);
-    put32(buf + kPgLink, hdr.free_head);
-    put32(buf + kPgCrc, page_crc(buf, kPgCrc));
+    put_le32(buf + kPgLink, hdr.free_head);
+    put_le32(buf + kPgCrc, page_crc(buf, kPgCrc));
     CW_RETURN_IF_ERROR(file->write_at(static_cast<uint64_t>(no) * kPageSize, buf, kPageSize));
     hdr.free_head = no;
     return Status::Ok();
@@ -811,10 +778,10 @@ struct NtxIndex::Impl {
       w.seen[p] = true;
       char buf[kPageSize];
       CW_RETURN_IF_ERROR(read_page(p, buf));
-      if (get32(buf + kPgCrc) != page_crc(buf, kPgCrc) || static_cast<uint8_t>(buf[kPgKind]) != kKindFree) {
+      if (get_le32(buf + kPgCrc) != page_crc(buf, kPgCrc) || static_cast<uint8_t>(buf[kPgKind]) != kKindFree) {
         return corrupt();
       }
-      p = get32(buf + kPgLink);
+      p = get_le32(buf + kPgLink);
     }
     // Every page is either in the tree or on the free list.
     if (std::find(w.seen.begin(), w.seen.end(), false) != w.seen.end()) return corrupt();
@@ -882,7 +849,7 @@ Status write_tree(File* file, const Geometry& geo, const std::vector<IndexEntry>
       for (size_t k = 0; k < m; ++k) {
         char* e = leaf.entries.data() + k * leaf.esize;
         std::memcpy(e, entries[at + k].key.data(), geo.key_len);
-        put32(e + geo.key_len, entries[at + k].recno);
+        put_le32(e + geo.key_len, entries[at + k].recno);
       }
       level_items.push_back({entries[at].key, entries[at].recno, leaf.page});
       CW_RETURN_IF_ERROR(out.add(leaf));

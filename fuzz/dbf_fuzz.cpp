@@ -19,7 +19,7 @@
 #include "data/data_location.h"
 #include "data/key_expression.h"
 #include "data/layouts.h"
-#include "data/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "data/table.h"
 #include "fuzz/fuzz_support.h"
 

@@ -3,16 +3,17 @@
 // recomputed so that mutated pages get past the checksum test and reach the
 // tree checks behind it, and the marker that splits a combined input into a
 // table part and an index part.
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "tests/support/ntx_pages.h"
+
 namespace cw::fuzz {
 
-inline constexpr size_t kNtxPageSize = 1024;
+using cw::data::testing::kNtxPageSize;
 
 // Between the table bytes and the index bytes of a combined input. After it
 // comes one flags byte, then the index file.
@@ -23,34 +24,11 @@ inline constexpr std::string_view kNtxMarker = "CW-NTX::";
 inline constexpr uint8_t kFixChecksums = 0x01;  // recompute every page's CRC-32
 inline constexpr uint8_t kMakeChanges = 0x02;   // insert and remove entries too
 
-// CRC-32 of zip and PNG over a page whose four bytes at crc_at count as zero,
-// the way the index file keeps them (docs/ntx-format.md).
-inline uint32_t ntx_page_crc(const char* page, size_t crc_at) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  uint32_t c = 0xFFFFFFFFu;
-  for (size_t i = 0; i < kNtxPageSize; ++i) {
-    unsigned char b = (i >= crc_at && i < crc_at + 4) ? 0 : static_cast<unsigned char>(page[i]);
-    c = table[(c ^ b) & 0xFF] ^ (c >> 8);
-  }
-  return c ^ 0xFFFFFFFFu;
-}
-
 // Writes the right checksum into every whole page: at byte 8 of the header
 // page, at byte 4 of every other page.
 inline void fix_ntx_checksums(std::string* bytes) {
   for (size_t at = 0; at + kNtxPageSize <= bytes->size(); at += kNtxPageSize) {
-    char* page = bytes->data() + at;
-    const size_t crc_at = at == 0 ? 8 : 4;
-    const uint32_t crc = ntx_page_crc(page, crc_at);
-    for (int i = 0; i < 4; ++i) page[crc_at + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+    cw::data::testing::seal_ntx_page(*bytes, static_cast<uint32_t>(at / kNtxPageSize));
   }
 }
 

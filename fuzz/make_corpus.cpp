@@ -16,7 +16,7 @@
 #include "data/data_location.h"
 #include "data/layouts.h"
 #include "data/mem_file.h"
-#include "data/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "data/ntx_index.h"
 #include "data/table.h"
 #include "fuzz/fuzz_support.h"

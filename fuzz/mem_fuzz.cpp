@@ -10,7 +10,7 @@
 
 #include "data/data_location.h"
 #include "data/mem_file.h"
-#include "data/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace cw::data;

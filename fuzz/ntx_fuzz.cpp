@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "data/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "data/ntx_index.h"
 #include "fuzz/fuzz_support.h"
 

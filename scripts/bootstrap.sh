@@ -8,7 +8,10 @@ packages=(
   libncurses-dev          # terminal backend (ncursesw)
   libgtest-dev            # unit and screen tests
   libvterm-dev            # end-to-end tests read the real terminal output back
+  zlib1g-dev              # CRC-32 of the index pages
   python3 python3-dbfread # interoperability tests of the table files
+  python3-dbf             # another program writing the tables (interoperability tests)
+  gdal-bin                # a third reader of the tables (interoperability tests)
   tmux                    # end-to-end tests of resize
   libcups2-dev            # printing through the system's print spooler
   cups cups-client        # the tests' private print spooler (cupsd, lpadmin, lpstat)

@@ -10,7 +10,7 @@
 #include "data/file_services.h"
 #include "data/layouts.h"
 #include "data/mem_file.h"
-#include "data/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "data/work_areas.h"
 #include "tests/support/recording_print_device.h"
 #include "tests/support/screen_text.h"

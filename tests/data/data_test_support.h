@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/little_endian.h"
 #include "data/data_location.h"
-#include "data/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "data/open_error.h"
 #include "data/table.h"
 #include "data/work_areas.h"
@@ -52,11 +53,8 @@ struct MemoryData {
   TableEnv env() const { return areas.env(); }
 };
 
-inline std::string le16(unsigned v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
-inline std::string le32(uint32_t v) {
-  return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
-                     static_cast<char>((v >> 16) & 0xFF), static_cast<char>(v >> 24)};
-}
+inline std::string le16(unsigned v) { return le16_bytes(static_cast<uint16_t>(v)); }
+inline std::string le32(uint32_t v) { return le32_bytes(v); }
 
 }  // namespace cw::data::testing
 

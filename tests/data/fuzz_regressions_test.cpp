@@ -11,10 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "data/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "data/ntx_index.h"
 #include "data/table.h"
 #include "data_test_support.h"
+#include "tests/support/ntx_pages.h"
 
 namespace cw::data {
 namespace {
@@ -23,35 +24,13 @@ using testing::MemoryData;
 
 constexpr size_t kPage = 1024;
 
-uint32_t crc32(const char* p, size_t n) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < n; ++i) {
-    crc ^= static_cast<unsigned char>(p[i]);
-    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-  }
-  return ~crc;
-}
-
-void put32(std::string& s, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-uint32_t get32(const std::string& s, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + static_cast<size_t>(i)]);
-  return v;
-}
-unsigned get16(const std::string& s, size_t at) {
-  return static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8);
-}
+void put32(std::string& s, size_t at, uint32_t v) { put_le32(s.data() + at, v); }
+uint32_t get32(const std::string& s, size_t at) { return get_le32(s.data() + at); }
+unsigned get16(const std::string& s, size_t at) { return get_le16(s.data() + at); }
 
 // Gives page `no` of an index file the checksum it should have, so that a
 // forged page gets past the checksum to the tree checks behind it.
-void seal_page(std::string& file, uint32_t no) {
-  const size_t base = static_cast<size_t>(no) * kPage;
-  const size_t at = base + (no == 0 ? 8 : 4);
-  put32(file, at, 0);
-  put32(file, at, crc32(file.data() + base, kPage));
-}
+void seal_page(std::string& file, uint32_t no) { cw::data::testing::seal_ntx_page(file, no); }
 
 // An index of key length 1 whose tree is a chain: one leaf of 202 entries
 // and, above it, `height - 1` branches of 112 separators whose 113 children

@@ -13,6 +13,9 @@
 #include <random>
 #include <set>
 
+#include "base/little_endian.h"
+#include "tests/support/ntx_pages.h"
+
 namespace cw::data {
 namespace {
 
@@ -136,32 +139,11 @@ std::string padded(std::string s, size_t len) {
   return s;
 }
 
-// The standard CRC-32, bit by bit, to forge pages that pass the checksum.
-uint32_t crc32_bitwise(const std::string& data) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char ch : data) {
-    crc ^= ch;
-    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-  }
-  return ~crc;
-}
+uint32_t le32(const std::string& b, size_t at) { return get_le32(b.data() + at); }
+void set_le32(std::string& b, size_t at, uint32_t v) { put_le32(b.data() + at, v); }
 
-uint32_t le32(const std::string& b, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<size_t>(i)]);
-  return v;
-}
-void set_le32(std::string& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-// Recomputes the checksum of page `no` (header: field at 8; others: at 4).
-void reseal_page(std::string& file, uint32_t no) {
-  size_t base = static_cast<size_t>(no) * 1024;
-  size_t crc_at = base + (no == 0 ? 8 : 4);
-  set_le32(file, crc_at, 0);
-  set_le32(file, crc_at, crc32_bitwise(file.substr(base, 1024)));
-}
+// Recomputes the checksum of page `no`.
+void reseal_page(std::string& file, uint32_t no) { cw::data::testing::seal_ntx_page(file, no); }
 
 class NtxIndexTest : public ::testing::Test {
  protected:

@@ -6,7 +6,7 @@
 #include "base/clock.h"
 #include "data/data_location.h"
 #include "data/layouts.h"
-#include "data/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "data/work_areas.h"
 #include "maint/picker.h"
 #include "tests/support/screen_text.h"

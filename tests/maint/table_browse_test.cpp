@@ -7,7 +7,7 @@
 
 #include "base/clock.h"
 #include "data/data_location.h"
-#include "data/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "data/work_areas.h"
 #include "maint/table_cursor.h"
 #include "tests/support/test_console.h"
