@@ -6,7 +6,9 @@
 
 namespace cw::data {
 
-Status write_file_atomically(FileSystem& fs, const std::string& path, const std::function<Status(File&)>& fill) {
+Status write_file_atomically(FileSystem& fs, const std::string& path, const std::function<Status(File&)>& fill,
+                             bool* replaced) {
+  if (replaced) *replaced = false;
   const std::string tmp = beside_path(fs, path);
   std::unique_ptr<File> file;
   CW_RETURN_IF_ERROR(fs.open(tmp, OpenMode::kCreate, &file));
@@ -18,6 +20,7 @@ Status write_file_atomically(FileSystem& fs, const std::string& path, const std:
     (void)fs.remove(tmp);
     return st;
   }
+  if (replaced) *replaced = true;
   return fs.sync_dir(folder_of(path));
 }
 

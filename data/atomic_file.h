@@ -11,8 +11,11 @@
 
 namespace cw::data {
 
-// `fill` writes the new contents into the scratch file. On any failure the
-// scratch file is removed and the target is left as it was.
-Status write_file_atomically(FileSystem& fs, const std::string& path, const std::function<Status(File&)>& fill);
+// `fill` writes the new contents into the scratch file. On a failure before
+// the rename the scratch file is removed and the target is left as it was;
+// *replaced (may be null) tells whether the rename was done, which is so
+// when only the folder sync after it failed.
+Status write_file_atomically(FileSystem& fs, const std::string& path, const std::function<Status(File&)>& fill,
+                             bool* replaced = nullptr);
 
 }  // namespace cw::data

@@ -19,10 +19,15 @@
 //                changed while its index may not have followed (a change was
 //                under way, or the table was changed without its index);
 //                the index is rebuilt when it is next attached
-//       21   11  reserved; ignored on reading, written 0
+//       21    8  reserved; ignored on reading, written 0
+//       29    1  code page mark: 01 = code page 437, the PC character set
+//                the text is in (written so that other readers decode it;
+//                ignored on reading)
+//       30    2  reserved; ignored on reading, written 0
 //       32 32*n  field descriptors, one per field:
 //                   0   11  name, upper case, ended by zero bytes
-//                  11    1  type letter: C, N or D
+//                  11    1  type letter: C, N or D (L, logical, is read in
+//                           files written by other programs)
 //                  12    4  reserved (a memory address in dBASE); written 0
 //                  16    1  width (D: 8)
 //                  17    1  decimals (N; 0 otherwise)
@@ -41,8 +46,14 @@
 // header, no fields, a field with a bad name, an unknown type or an
 // impossible width, field widths that do not add up to the record length, or
 // a record count that needs more bytes than the file has. Bytes after the
-// counted records are ignored: they are the remains of an append that was cut
-// off before it wrote the count, and the next append overwrites them.
+// counted records are ignored: they are the records of changes that were
+// never committed (see below), and the next append overwrites them.
+//
+// Appends and the record count. An appended record (and the end mark after
+// it) is written past the counted records at once, but the header's count
+// only at the commit point (commit()): the records are synced first, then the
+// count is written and synced. The count on disk therefore never counts a
+// record that is not on disk whole, whatever order the disk wrote in.
 #include "data/dbf_file.h"
 
 #include <algorithm>
@@ -69,6 +80,8 @@ constexpr size_t kOffHeaderLen = 8;
 constexpr size_t kOffRecordLen = 10;
 constexpr size_t kOffStamp = 16;
 constexpr size_t kOffIndexState = 20;
+constexpr size_t kOffCodePage = 29;
+constexpr unsigned char kCodePage437 = 0x01;
 constexpr unsigned char kIndexStaleBit = 0x01;
 
 void put_date(char* p, const Date& d) {
@@ -105,6 +118,7 @@ std::string encode_header(const TableLayout& layout, uint32_t count, uint32_t st
   put_le16(&h[kOffRecordLen], static_cast<uint16_t>(layout.record_length()));
   put_le32(&h[kOffStamp], stamp);
   h[kOffIndexState] = static_cast<char>(stale ? kIndexStaleBit : 0);
+  h[kOffCodePage] = static_cast<char>(kCodePage437);
   for (size_t i = 0; i < n; ++i) {
     const FieldDef& f = layout.field(static_cast<int>(i));
     char* d = &h[kHeaderSize + kDescriptorSize * i];
@@ -126,6 +140,7 @@ DbfFile::DbfFile(std::string path, std::unique_ptr<File> file, TableLayout layou
       layout_(std::move(layout)),
       header_len_(header_len),
       count_(count),
+      header_count_(count),
       stamp_(stamp),
       index_stale_(stale),
       today_(today) {}
@@ -191,7 +206,8 @@ Status DbfFile::open(FileSystem& fs, const std::string& path, bool writable, Dat
 
 Status DbfFile::write_new(FileSystem& fs, const std::string& path, const TableLayout& layout, uint32_t stamp,
                           bool index_stale, Date today, const RecordSource& next, std::unique_ptr<DbfFile>* out) {
-  CW_RETURN_IF_ERROR(write_file_atomically(fs, path, [&](File& f) -> Status {
+  bool replaced = false;
+  Status written = write_file_atomically(fs, path, [&](File& f) -> Status {
     std::string header = encode_header(layout, 0, stamp, index_stale, today);
     CW_RETURN_IF_ERROR(f.write_at(0, header.data(), header.size()));
     uint64_t off = header.size();
@@ -216,8 +232,12 @@ Status DbfFile::write_new(FileSystem& fs, const std::string& path, const TableLa
     CW_RETURN_IF_ERROR(f.write_at(off, buf.data(), buf.size()));
     header = encode_header(layout, count, stamp, index_stale, today);
     return f.write_at(0, header.data(), kHeaderSize);
-  }));
-  return open(fs, path, true, today, out);
+  }, &replaced);
+  // Once renamed, the new file is the table even when making the rename
+  // durable failed: the caller must go on with it, not with the old one.
+  if (!replaced) return written;
+  Status opened = open(fs, path, true, today, out);
+  return written.ok() ? opened : written;
 }
 
 uint64_t DbfFile::record_offset(uint32_t recno) const {
@@ -256,6 +276,7 @@ Status DbfFile::write_record(uint32_t recno, std::string_view bytes) {
   if (bytes.size() != static_cast<size_t>(layout_.record_length())) {
     return Status::Invalid(name_for_messages() + ": record of the wrong length");
   }
+  dirty_ = true;
   CW_RETURN_IF_ERROR(file_->write_at(record_offset(recno), bytes.data(), bytes.size()));
   return mark_updated();
 }
@@ -266,6 +287,7 @@ Status DbfFile::write_count_and_date() {
   put_le32(h + 3, count_);
   CW_RETURN_IF_ERROR(file_->write_at(kOffDate, h, sizeof h));
   date_written_ = true;
+  header_count_ = count_;
   return Status::Ok();
 }
 
@@ -276,11 +298,10 @@ Status DbfFile::append_record(std::string_view bytes) {
   if (count_ == 0xFFFFFFFFu) return Status::Overflow(name_for_messages() + ": table full");
   std::string rec(bytes);
   rec += kEndMark;
+  dirty_ = true;
   CW_RETURN_IF_ERROR(file_->write_at(record_offset(count_ + 1), rec.data(), rec.size()));
   ++count_;
-  Status st = write_count_and_date();
-  if (!st.ok()) --count_;
-  return st;
+  return Status::Ok();
 }
 
 Status DbfFile::set_index_state(uint32_t stamp, bool stale) {
@@ -294,6 +315,17 @@ Status DbfFile::set_index_state(uint32_t stamp, bool stale) {
   return Status::Ok();
 }
 
-Status DbfFile::sync() { return file_->sync(); }
+Status DbfFile::commit() {
+  if (!dirty_ && header_count_ == count_) return Status::Ok();
+  CW_RETURN_IF_ERROR(file_->sync());
+  if (header_count_ != count_) {
+    CW_RETURN_IF_ERROR(write_count_and_date());
+    CW_RETURN_IF_ERROR(file_->sync());
+  }
+  dirty_ = false;
+  return Status::Ok();
+}
+
+Status DbfFile::sync() { return commit(); }
 
 }  // namespace cw::data

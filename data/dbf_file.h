@@ -2,10 +2,11 @@
 // A dBASE III table file (.dbf): its header and its records, read and
 // written in place. The byte layout is described at the top of dbf_file.cpp.
 //
-// Every change is written through to the file before the call returns. An
-// appended record and the end mark go to the file before the header's record
-// count, so a crash in between leaves a file whose header counts one record
-// fewer than it holds; such a file opens with the counted records.
+// Every change is written to the file before the call returns; commit()
+// makes the changes durable. An appended record and the end mark go to the
+// file at once, the header's record count only at commit(), after the records
+// are synced: a crash before it leaves a file that holds more than its header
+// counts, and such a file opens with the counted records.
 //
 // The header's reserved bytes hold two values of this program's own, which
 // other dBASE readers ignore: the stamp of the index built for the table
@@ -38,7 +39,8 @@ class DbfFile {
 
   // Writes a complete new table file at `path` (beside it first, then
   // renamed into place) holding the records `next` supplies, and opens it.
-  // An existing file is replaced.
+  // An existing file is replaced. When the rename was done but could not be
+  // made durable, the error is returned with *out open on the new file.
   static Status write_new(FileSystem& fs, const std::string& path, const TableLayout& layout, uint32_t stamp,
                           bool index_stale, Date today, const RecordSource& next, std::unique_ptr<DbfFile>* out);
 
@@ -58,9 +60,15 @@ class DbfFile {
   Status read_records(uint32_t first, uint32_t n, std::string* out);
   // Overwrites record `recno` (exactly record_length bytes).
   Status write_record(uint32_t recno, std::string_view bytes);
-  // Adds a record at the end: record and end mark first, then the count.
+  // Adds a record at the end (with the end mark after it); the header's count
+  // follows at commit().
   Status append_record(std::string_view bytes);
 
+  // The commit point of the file: every record written so far is synced,
+  // then the header's record count is brought up to date and synced. Costs
+  // nothing when nothing changed since the last commit.
+  Status commit();
+  // The same as commit().
   Status sync();
 
  private:
@@ -75,7 +83,9 @@ class DbfFile {
   std::unique_ptr<File> file_;
   TableLayout layout_;
   uint32_t header_len_;
-  uint32_t count_;
+  uint32_t count_;         // records, appended ones included
+  uint32_t header_count_;  // the count written in the header
+  bool dirty_ = false;     // records written since the last commit
   uint32_t stamp_;
   bool index_stale_;
   Date today_;

@@ -288,6 +288,7 @@ struct NtxIndex::Impl {
   Geometry geo{1};
   bool marked_changing = false;  // this handle set the "changing" flag
   bool broken = false;           // a change failed half-way; the file can no longer be trusted
+  bool closed = false;
 
   Where where = Where::kEof;
   std::vector<Step> cursor;  // root to leaf, valid when where == kEntry
@@ -297,12 +298,20 @@ struct NtxIndex::Impl {
   Impl(FileSystem& f, std::string p, std::unique_ptr<File> fl, Header h)
       : fs(&f), path(std::move(p)), file(std::move(fl)), hdr(std::move(h)), geo(hdr.key_len) {}
 
-  ~Impl() {
-    if (!marked_changing || broken) return;
-    // Data pages durable first, then the flag that says they are whole.
-    if (!file->sync().ok()) return;
+  ~Impl() { (void)close(); }
+
+  // Data pages durable first, then the flag that says they are whole. A
+  // handle whose change failed half-way keeps the flag (that failure was
+  // reported when it happened): the file is not whole and must be rebuilt.
+  Status close() {
+    if (closed) return Status::Ok();
+    closed = true;
+    if (broken) return Status::Ok();
+    if (!marked_changing) return Status::Ok();
+    CW_RETURN_IF_ERROR(file->sync());
     hdr.flags &= ~kFlagChanging;
-    if (write_header().ok()) (void)file->sync();
+    CW_RETURN_IF_ERROR(write_header());
+    return file->sync();
   }
 
   // ---- pages ----
@@ -952,6 +961,13 @@ int NtxIndex::key_len() const { return impl_->hdr.key_len; }
 uint32_t NtxIndex::stamp() const { return impl_->hdr.stamp; }
 uint32_t NtxIndex::table_records() const { return impl_->hdr.table_records; }
 uint64_t NtxIndex::entry_count() const { return impl_->hdr.entry_count; }
+
+Status NtxIndex::sync() {
+  if (impl_->broken || impl_->closed) return corrupt();
+  return impl_->file->sync();
+}
+
+Status NtxIndex::close() { return impl_->close(); }
 
 Status NtxIndex::set_table_records(uint32_t n) {
   if (impl_->broken) return corrupt();

@@ -53,6 +53,16 @@ class NtxIndex {
   // Records the table's record count in the header (written through).
   Status set_table_records(uint32_t n);
 
+  // Makes every change written so far durable; the file stays marked as
+  // being changed (the table's commit point).
+  Status sync();
+  // Syncs the changes and clears the "changing" mark (synced too). An error
+  // (or a change that failed half-way earlier) leaves the mark set, so the
+  // file is refused and rebuilt from its table at the next open. The
+  // destructor closes too and drops the Status. Nothing else may be called
+  // after close().
+  Status close();
+
   // Changes. Keys are cut or blank-padded to key_len. Changes leave the
   // cursor undefined; position it again afterwards.
   Status insert(std::string_view key, uint32_t recno);

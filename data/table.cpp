@@ -6,14 +6,27 @@
 //
 //  - Before the first change of a session to a table that has an index (or
 //    had one: a nonzero stamp), the stale mark is set in the table header and
-//    synced. Only then are the table and the index written. When the table is
-//    closed with its index having followed every change, the index is closed
-//    first (its own writes made durable) and the mark is cleared. A table
-//    found with the mark set was cut off, or changed without its index, and
-//    its index is rebuilt from the table when it is next attached, whatever
-//    state the index file was left in (the index file itself refuses to open
-//    when it was cut off in the middle of a change; its key expression then
-//    comes from TableEnv::known_key_expression).
+//    synced. Only then are the table and the index written. The mark stays
+//    set while the table is open: commit() makes the table durable (records,
+//    then the record count) and syncs the index, without clearing it. When
+//    the table is closed with its index having followed every change and
+//    nothing having failed, the index is closed first (its own writes made
+//    durable), the table committed, and only then the mark is cleared. A
+//    table found with the mark set was cut off, or changed without its
+//    index, or a write to it failed, and its index is rebuilt from the table
+//    when it is next attached, whatever state the index file was left in or
+//    when it is missing (the index file itself refuses to open when it was
+//    cut off in the middle of a change; its key expression then comes from
+//    TableEnv::known_key_expression).
+//  - Any change that fails after it began writing leaves the mark set (the
+//    index may have missed it), and so does a failure while closing.
+//  - A new table that is to get an index is written with the mark set:
+//    until its index is built, a crash leaves a table that gets its index at
+//    the next attach.
+//  - A record reached through the index must carry the key of its entry and
+//    lie inside the table; otherwise the index is damaged ("index file
+//    corrupted: NAME.ntx"), for example when another program changed a key
+//    in place. The mark is then set, so the next attach rebuilds it.
 //  - An index whose stamp matches the table's but whose record count differs
 //    was left behind by a crash between writing the table and the index: it
 //    belongs to this table and is rebuilt (beside, then renamed) rather than
@@ -35,18 +48,38 @@ namespace {
 
 constexpr uint32_t kChunkRecords = 512;
 
-Status index_corrupted() { return Status::Corrupt(kIndexCorrupted); }
+std::string base_name_of(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 }  // namespace
 
-Table::Table(const TableEnv& env, std::string name, std::unique_ptr<DbfFile> dbf, bool read_only)
+Table::Table(const TableEnv& env, std::string name, std::unique_ptr<DbfFile> dbf, bool read_only, bool cut_off)
     : env_(env),
       name_(std::move(name)),
       dbf_(std::move(dbf)),
       read_only_(read_only),
       index_in_step_(!dbf_->index_stale()),
-      cut_off_(dbf_->index_stale()) {
+      cut_off_(cut_off) {
   buf_ = layout().blank_record();
+}
+
+Status Table::index_corrupted() {
+  // Whatever is wrong with the index, the next attach rebuilds it.
+  index_fell_behind();
+  if (!read_only_ && dbf_ && !dbf_->index_stale()) (void)dbf_->set_index_state(dbf_->stamp(), true);
+  return Status::Corrupt(std::string(kIndexCorrupted) + ": " + index_file_);
+}
+
+Status Table::from_index(Status st) {
+  if (st.code() == Status::Code::kCorrupt) return index_corrupted();
+  return st;
+}
+
+Status Table::failed_change(Status st) {
+  if (!st.ok()) index_fell_behind();
+  return st;
 }
 
 Table::~Table() { (void)close(); }
@@ -77,32 +110,61 @@ Status Table::open(const TableEnv& env, std::string_view name, bool read_only, s
     if (!exists) return Status::NotFound("open " + file + ": no such file", kDosFileNotFound);
     return DbfFile::open(env.location->fs(), path, !read_only, env.clock->today(), &dbf);
   }));
-  out->reset(new Table(env, clean, std::move(dbf), read_only));
+  const bool cut_off = dbf->index_stale();
+  out->reset(new Table(env, clean, std::move(dbf), read_only, cut_off));
   return (*out)->go_top();
 }
 
 Status Table::create(const TableEnv& env, std::string_view name, const TableLayout& layout,
-                     std::unique_ptr<Table>* out) {
+                     std::unique_ptr<Table>* out, bool index_to_follow) {
+  auto none = [](std::string*, bool* got) {
+    *got = false;
+    return Status::Ok();
+  };
+  return create_file(env, name, layout, none, index_to_follow, out);
+}
+
+Status Table::create(const TableEnv& env, std::string_view name, const TableLayout& layout,
+                     const std::vector<std::string>& records, std::unique_ptr<Table>* out) {
+  size_t next = 0;
+  auto each = [&](std::string* rec, bool* got) {
+    *got = next < records.size();
+    if (*got) *rec = records[next++];
+    return Status::Ok();
+  };
+  return create_file(env, name, layout, each, false, out);
+}
+
+Status Table::create_file(const TableEnv& env, std::string_view name, const TableLayout& layout,
+                          const DbfFile::RecordSource& records, bool index_to_follow, std::unique_ptr<Table>* out) {
   std::string clean;
   std::unique_ptr<DbfFile> dbf;
   CW_RETURN_IF_ERROR(with_table_file(env, name, &clean, [&](const std::string&, const std::string& path, bool) {
-    auto none = [](std::string*, bool* got) {
-      *got = false;
-      return Status::Ok();
-    };
-    return DbfFile::write_new(env.location->fs(), path, layout, 0, false, env.clock->today(), none, &dbf);
+    dbf.reset();
+    return DbfFile::write_new(env.location->fs(), path, layout, 0, index_to_follow, env.clock->today(), records,
+                              &dbf);
   }));
-  out->reset(new Table(env, clean, std::move(dbf), false));
+  out->reset(new Table(env, clean, std::move(dbf), false, false));
   return (*out)->go_top();
+}
+
+Status Table::commit() {
+  if (!dbf_ || read_only_) return Status::Ok();
+  Status st = dbf_->commit();
+  if (st.ok() && index_) st = from_index(index_->sync());
+  return failed_change(st);
 }
 
 Status Table::close() {
   if (!dbf_) return Status::Ok();
-  // The index first: its destructor makes its own writes durable.
-  index_.reset();
+  // The index first: its writes durable and its "changing" mark cleared.
   Status st;
+  if (index_) st = failed_change(index_->close());
+  index_.reset();
   if (!read_only_) {
-    st = dbf_->sync();
+    Status committed = failed_change(dbf_->commit());
+    if (st.ok()) st = committed;
+    // The mark goes only when table and index are both whole and in step.
     if (st.ok() && dbf_->index_stale() && index_in_step_) st = dbf_->set_index_state(dbf_->stamp(), false);
   }
   dbf_.reset();
@@ -128,7 +190,16 @@ Status Table::position_index() {
   if (!index_ || eof_) return Status::Ok();
   Status st = index_->position(key_.key_of(record()), recno_);
   if (st.code() == Status::Code::kNotFound) return index_corrupted();
-  return st;
+  return from_index(st);
+}
+
+Status Table::load_index_entry() {
+  const uint32_t recno = index_->recno();
+  // An entry for a record the table does not have is the index's fault.
+  if (recno < 1 || recno > record_count()) return index_corrupted();
+  CW_RETURN_IF_ERROR(load(recno));
+  if (key_.key_of(record()) != index_->key()) return index_corrupted();
+  return Status::Ok();
 }
 
 Status Table::go_top() { return go_edge(true); }
@@ -139,13 +210,13 @@ Status Table::go_bottom() { return go_edge(false); }
 Status Table::go_edge(bool top) {
   bof_ = false;
   if (index_) {
-    CW_RETURN_IF_ERROR(top ? index_->first() : index_->last());
+    CW_RETURN_IF_ERROR(from_index(top ? index_->first() : index_->last()));
     if (index_->eof()) {
       set_eof();
       bof_ = true;
       return Status::Ok();
     }
-    return load(index_->recno());
+    return load_index_entry();
   }
   if (record_count() == 0) {
     set_eof();
@@ -163,14 +234,14 @@ Status Table::skip(long n, long* moved) {
       if (index_) {
         // While on a record, the index cursor stands on its entry.
         for (long i = 0; i < n; ++i) {
-          CW_RETURN_IF_ERROR(index_->next());
+          CW_RETURN_IF_ERROR(from_index(index_->next()));
           if (index_->eof()) break;
           ++m;
         }
         if (m < n) {
           set_eof();
         } else {
-          CW_RETURN_IF_ERROR(load(index_->recno()));
+          CW_RETURN_IF_ERROR(load_index_entry());
         }
       } else {
         uint64_t left = record_count() - recno_;
@@ -194,7 +265,7 @@ Status Table::skip(long n, long* moved) {
         if (at_end) {
           // One step back from the end is the last record.
           if (index_) {
-            CW_RETURN_IF_ERROR(index_->last());
+            CW_RETURN_IF_ERROR(from_index(index_->last()));
             cur = index_->recno();
           } else {
             cur = record_count();
@@ -204,10 +275,10 @@ Status Table::skip(long n, long* moved) {
           continue;
         }
         if (index_) {
-          CW_RETURN_IF_ERROR(index_->prev());
+          CW_RETURN_IF_ERROR(from_index(index_->prev()));
           if (index_->bof()) {
             bof_ = true;
-            CW_RETURN_IF_ERROR(index_->first());
+            CW_RETURN_IF_ERROR(from_index(index_->first()));
             break;
           }
           cur = index_->recno();
@@ -220,7 +291,7 @@ Status Table::skip(long n, long* moved) {
         }
         ++m;
       }
-      if (!at_end) CW_RETURN_IF_ERROR(load(cur));
+      if (!at_end) CW_RETURN_IF_ERROR(index_ ? load_index_entry() : load(cur));
     }
   }
   if (moved) *moved = m;
@@ -261,9 +332,9 @@ Status Table::seek(std::string_view prefix, bool* found) {
     bof_ = false;
     f = !eof_;
   } else {
-    CW_RETURN_IF_ERROR(index_->seek(prefix, &f));
+    CW_RETURN_IF_ERROR(from_index(index_->seek(prefix, &f)));
     if (f) {
-      CW_RETURN_IF_ERROR(load(index_->recno()));
+      CW_RETURN_IF_ERROR(load_index_entry());
     } else {
       set_eof();
     }
@@ -336,12 +407,16 @@ Status Table::rebuild_index(const std::string& path, const KeyExpression& key) {
   std::vector<IndexEntry> entries;
   CW_RETURN_IF_ERROR(collect_entries(&entries));
   std::unique_ptr<NtxIndex> idx;
-  CW_RETURN_IF_ERROR(with_open_retry(env_.open_errors, path.substr(path.find_last_of('/') + 1), [&]() {
+  CW_RETURN_IF_ERROR(with_open_retry(env_.open_errors, base_name_of(path), [&]() {
     return NtxIndex::build(env_.location->fs(), path, key.text(), key.key_length(), stamp, record_count(),
                            entries, &idx);  // a copy: a retry needs them again
   }));
   index_ = std::move(idx);
   index_path_ = path;
+  index_file_ = base_name_of(path);
+  // The table durable up to the records just indexed, then the mark cleared:
+  // the two files are in step on disk.
+  CW_RETURN_IF_ERROR(dbf_->commit());
   index_in_step_ = true;
   return dbf_->set_index_state(stamp, false);
 }
@@ -357,7 +432,7 @@ Status Table::build_index(std::string_view key_expr, std::string_view index_name
     bool exists = false;
     return env_.location->resolve(Drive::kDefault, file, &path, &exists);
   }));
-  CW_RETURN_IF_ERROR(rebuild_index(path, key));
+  CW_RETURN_IF_ERROR(failed_change(rebuild_index(path, key)));
   return go_top();
 }
 
@@ -368,13 +443,26 @@ Status Table::attach_index(std::string_view index_name) {
   detach_index();
   std::string path;
   std::unique_ptr<NtxIndex> idx;
-  Status st = with_open_retry(env_.open_errors, file, [&]() -> Status {
-    bool exists = false;
-    CW_RETURN_IF_ERROR(env_.location->resolve(Drive::kDefault, file, &path, &exists));
-    if (!exists) return Status::NotFound("open " + file + ": no such file", kDosFileNotFound);
-    return NtxIndex::open(env_.location->fs(), path, &idx);
-  });
-  if (!st.ok() && st.code() != Status::Code::kCorrupt) return st;
+  bool exists = false;
+  CW_RETURN_IF_ERROR(with_open_retry(env_.open_errors, file, [&]() {
+    return env_.location->resolve(Drive::kDefault, file, &path, &exists);
+  }));
+  index_file_ = exists ? base_name_of(path) : file;
+  // A table that is marked and whose index is missing (a crash before its
+  // first index was built, or an index lost since) gets it built below on
+  // the key this program uses for it, instead of an open error.
+  const bool rebuild_missing =
+      !exists && !index_in_step_ && !read_only_ && env_.known_key_expression &&
+      !env_.known_key_expression(clean, layout()).empty();
+  Status st = Status::Corrupt(kIndexCorrupted);
+  if (!rebuild_missing) {
+    st = with_open_retry(env_.open_errors, file, [&]() -> Status {
+      CW_RETURN_IF_ERROR(env_.location->resolve(Drive::kDefault, file, &path, &exists));
+      if (!exists) return Status::NotFound("open " + file + ": no such file", kDosFileNotFound);
+      return NtxIndex::open(env_.location->fs(), path, &idx);
+    });
+    if (!st.ok() && st.code() != Status::Code::kCorrupt) return st;
+  }
 
   if (!index_in_step_) {
     // The table was changed while this index may not have followed (its
@@ -388,33 +476,33 @@ Status Table::attach_index(std::string_view index_name) {
       std::string known = env_.known_key_expression(clean, layout());
       have_key = !known.empty() && KeyExpression::parse(known, layout(), &key).ok();
     }
-    if (!have_key) return index_corrupted();
+    if (!have_key) return refused_index();
     idx.reset();
     if (cut_off_ && !read_only_) {
       // Deletion is always followed at once by a pack, so deleted records
-      // in a table that was cut off are the remains of a delete (or block
-      // delete) whose pack never ran: finish it, or a line the user had
-      // deleted would come back, and vanish again at the next pack even if
-      // edited in between.
+      // in a table that was cut off (or whose pack failed) are the remains
+      // of a delete (or block delete) whose pack never finished: finish it,
+      // or a line the user had deleted would come back, and vanish again at
+      // the next pack even if edited in between.
       bool rewritten = false;
       CW_RETURN_IF_ERROR(drop_deleted(&rewritten));
     }
-    CW_RETURN_IF_ERROR(rebuild_index(path, key));
+    CW_RETURN_IF_ERROR(failed_change(rebuild_index(path, key)));
     return go_top();
   }
 
-  if (!st.ok()) return index_corrupted();
-  if (idx->stamp() == 0 || idx->stamp() != dbf_->stamp()) return index_corrupted();
+  if (!st.ok()) return refused_index();
+  if (idx->stamp() == 0 || idx->stamp() != dbf_->stamp()) return refused_index();
   KeyExpression key;
   if (!KeyExpression::parse(idx->key_expr(), layout(), &key).ok() || key.key_length() != idx->key_len()) {
-    return index_corrupted();
+    return refused_index();
   }
   if (idx->table_records() != record_count()) {
     // Same stamp, other record count: the process stopped between writing
     // the table and writing the index. The index is this table's, only
     // behind; rebuild it (beside, then renamed) instead of failing.
     idx.reset();
-    CW_RETURN_IF_ERROR(rebuild_index(path, key));
+    CW_RETURN_IF_ERROR(failed_change(rebuild_index(path, key)));
     return go_top();
   }
   index_ = std::move(idx);
@@ -422,6 +510,10 @@ Status Table::attach_index(std::string_view index_name) {
   index_path_ = path;
   return go_top();
 }
+
+// An index that does not belong to this table (or cannot be read at all)
+// is refused without touching the table: it may be another table's.
+Status Table::refused_index() const { return Status::Corrupt(std::string(kIndexCorrupted) + ": " + index_file_); }
 
 void Table::detach_index() {
   index_.reset();
@@ -442,6 +534,10 @@ Status Table::write_current(const std::string& bytes) {
   if (eof_) return Status::Invalid(name_ + ".dbf: no current record");
   if (bytes == buf_) return Status::Ok();
   CW_RETURN_IF_ERROR(begin_change());
+  return failed_change(write_current_changed(bytes));
+}
+
+Status Table::write_current_changed(const std::string& bytes) {
   std::string old_key;
   if (index_) old_key = key_.key_of(record());
   CW_RETURN_IF_ERROR(dbf_->write_record(recno_, bytes));
@@ -461,6 +557,10 @@ Status Table::write_current(const std::string& bytes) {
 
 Status Table::append_bytes(const std::string& bytes) {
   CW_RETURN_IF_ERROR(begin_change());
+  return failed_change(append_bytes_changed(bytes));
+}
+
+Status Table::append_bytes_changed(const std::string& bytes) {
   CW_RETURN_IF_ERROR(dbf_->append_record(bytes));
   recno_ = record_count();
   buf_ = bytes;
@@ -543,7 +643,7 @@ Status Table::pack() {
   if (read_only_) return Status::Invalid(name_ + ".dbf is open for reading only");
   bool rewritten = false;
   CW_RETURN_IF_ERROR(drop_deleted(&rewritten));
-  if (rewritten && index_) CW_RETURN_IF_ERROR(rebuild_index(index_path_, key_));
+  if (rewritten && index_) CW_RETURN_IF_ERROR(failed_change(rebuild_index(index_path_, key_)));
   return go_top();
 }
 
@@ -583,17 +683,24 @@ Status Table::drop_deleted(bool* rewritten) {
   };
   std::unique_ptr<DbfFile> fresh;
   const std::string path = dbf_->path();
-  CW_RETURN_IF_ERROR(with_open_retry(env_.open_errors, name_ + ".dbf", [&]() {
+  // The records are read from the old file, so what it holds must be the
+  // table: the pack's own copy is complete even if it is cut off.
+  Status st = with_open_retry(env_.open_errors, name_ + ".dbf", [&]() {
     next = 1;
     chunk_first = 1;
     chunk_count = 0;
+    fresh.reset();
     return DbfFile::write_new(env_.location->fs(), path, layout(), dbf_->stamp(), dbf_->index_stale(),
                               env_.clock->today(), kept, &fresh);
-  }));
-  // The old handle goes only now: until the rename it was the table.
-  dbf_ = std::move(fresh);
-  *rewritten = true;
-  return Status::Ok();
+  });
+  // The old handle goes only once the new file is in its place (even when
+  // making that durable failed): until the rename it was the table.
+  if (fresh) {
+    dbf_ = std::move(fresh);
+    *rewritten = true;
+    if (recno_ > record_count()) set_eof();
+  }
+  return failed_change(st);
 }
 
 Status Table::scan(const std::function<Status(const Record&)>& visit) {

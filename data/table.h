@@ -18,18 +18,29 @@
 // stamp equals the table's (both kept in the files). An attached index whose
 // stamp differs, whose key expression names fields the table does not have,
 // or whose key length does not match them, is refused as
-// Status::Corrupt("index file corrupted"). An index that belongs to the table
+// Status::Corrupt("index file corrupted: NAME.ntx"); so is an index found
+// damaged later, by an entry whose record lies past the table or does not
+// carry the entry's key (a key changed in place by another program), and the
+// table is then marked so that the next attach rebuilds it. An index that belongs to the table
 // but may not have followed its last changes (a crash between writing the
 // table and the index, or a change made while it was not attached) is rebuilt
 // in place, from the table, instead of being refused; see table.cpp. When
 // that table was cut off with records marked deleted (a delete whose pack
 // never ran; this program packs after every deletion), the pack is finished
 // first.
+//
+// The commit point. Every change is written to the files before it returns,
+// but it is durable only after commit(): module code calls commit() (or
+// WorkAreas::commit()) at the end of each change the user confirmed, before
+// the screen returns. A crash loses at most the changes since the last
+// commit; everything committed survives, and the index is rebuilt from the
+// table when the crash left it behind. close() commits too.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/clock.h"
 #include "base/date.h"
@@ -45,7 +56,7 @@
 namespace cw::data {
 
 // The message of Status::Corrupt for an index that does not belong to its
-// table or is damaged.
+// table or is damaged; the table services add ": " and the index file name.
 inline constexpr const char* kIndexCorrupted = "index file corrupted";
 
 // What every open table needs of its surroundings.
@@ -71,12 +82,27 @@ class Table {
   // The pointer stands on the first record.
   static Status open(const TableEnv& env, std::string_view name, bool read_only, std::unique_ptr<Table>* out);
   // Creates NAME.dbf with `layout` and no records, replacing an existing
-  // file (written beside it and renamed), and opens it.
+  // file (written beside it and renamed), and opens it. With
+  // `index_to_follow`, the table is marked as having its index still to
+  // follow until one is built: attaching a missing index of a known key
+  // (TableEnv::known_key_expression) then builds it instead of failing, so a
+  // crash between creating the table and building its index leaves no table
+  // without its index.
   static Status create(const TableEnv& env, std::string_view name, const TableLayout& layout,
-                       std::unique_ptr<Table>* out);
+                       std::unique_ptr<Table>* out, bool index_to_follow = false);
+  // The same, with the given records (each exactly record_length bytes),
+  // written complete before the file takes its name: a crash leaves the old
+  // file or the whole new one, never one half filled.
+  static Status create(const TableEnv& env, std::string_view name, const TableLayout& layout,
+                       const std::vector<std::string>& records, std::unique_ptr<Table>* out);
 
-  // Closes the index and the table; the destructor does the same and drops
-  // the Status.
+  // The commit point: makes every change so far durable (the table's records,
+  // then its record count; then the index). Call it at the end of each
+  // change the user confirmed. Costs nothing when nothing changed.
+  Status commit();
+
+  // Commits and closes the index and the table; any failure is returned.
+  // The destructor does the same and drops the Status.
   Status close();
 
   const std::string& name() const { return name_; }  // as opened, without trailing blanks
@@ -177,7 +203,24 @@ class Table {
   Status scan(const std::function<Status(const Record&)>& visit);
 
  private:
-  Table(const TableEnv& env, std::string name, std::unique_ptr<DbfFile> dbf, bool read_only);
+  Table(const TableEnv& env, std::string name, std::unique_ptr<DbfFile> dbf, bool read_only, bool cut_off);
+  static Status create_file(const TableEnv& env, std::string_view name, const TableLayout& layout,
+                            const DbfFile::RecordSource& records, bool index_to_follow, std::unique_ptr<Table>* out);
+
+  // The index is damaged: marks the table so the next attach rebuilds it and
+  // returns the "index file corrupted: NAME" status.
+  Status index_corrupted();
+  // An index refused at attach (not this table's, or unreadable).
+  Status refused_index() const;
+  // A damaged-index status from the index, named and marked.
+  Status from_index(Status st);
+  // A change that failed after it began writing: the index may have missed it.
+  Status failed_change(Status st);
+  // Loads the record of the index cursor's entry, checking that it exists
+  // and carries the entry's key.
+  Status load_index_entry();
+  Status write_current_changed(const std::string& bytes);
+  Status append_bytes_changed(const std::string& bytes);
 
   Status load(uint32_t recno);
   Status go_edge(bool top);
@@ -201,6 +244,7 @@ class Table {
 
   std::unique_ptr<NtxIndex> index_;
   std::string index_path_;
+  std::string index_file_;  // its file name, for messages
   KeyExpression key_;
   // False when the index file may not agree with the table: the table's
   // stale mark was found set, or it was changed without its index, or an

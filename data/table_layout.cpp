@@ -42,6 +42,12 @@ Status check_field(const FieldDef& f, bool strict_decimals) {
       if (f.width != kDateWidth) return Status::Invalid(where + ": a date field is 8 wide");
       if (f.decimals != 0) return Status::Invalid(where + ": decimals in a date field");
       break;
+    case kLogicalField:
+      // Read in files written elsewhere; this program creates none.
+      if (strict_decimals) return Status::Invalid(where + ": unknown field type L");
+      if (f.width != 1) return Status::Invalid(where + ": a logical field is 1 wide");
+      if (f.decimals != 0) return Status::Invalid(where + ": decimals in a logical field");
+      break;
     default: {
       unsigned char t = static_cast<unsigned char>(f.type);
       std::string letter = (t >= 32 && t < 127) ? std::string(1, f.type) : "\\x" + std::to_string(t);

@@ -14,6 +14,9 @@ namespace cw::data {
 inline constexpr char kCharField = 'C';
 inline constexpr char kNumericField = 'N';
 inline constexpr char kDateField = 'D';
+// Read in tables written by other programs (and copied like text): 'T',
+// 'F', 'Y', 'N', '?' or a blank.
+inline constexpr char kLogicalField = 'L';
 
 inline constexpr int kMaxFieldName = 10;
 inline constexpr int kMaxCharWidth = 254;
@@ -35,7 +38,8 @@ class TableLayout {
   TableLayout() = default;
 
   // Checks and lays out the fields: names (upper-cased here) valid and
-  // distinct, types C, N or D, widths in range (C 1-254, N 1-19, D 8),
+  // distinct, types C, N or D (and L, 1 wide, with `strict_decimals` false, as
+// for files written elsewhere), widths in range (C 1-254, N 1-19, D 8),
   // decimals 0 for C and D and, for N, 0 or at most width - 2 (a digit and
   // the point; with `strict_decimals` false, as for files written elsewhere,
   // only below the width). Status::Invalid names the first bad field.

@@ -86,6 +86,16 @@ Status WorkAreas::close_all() {
   return first;
 }
 
+Status WorkAreas::commit() {
+  Status first;
+  for (auto& slot : areas_) {
+    if (!slot) continue;
+    Status st = slot->commit();
+    if (first.ok() && !st.ok()) first = st;
+  }
+  return first;
+}
+
 Status WorkAreas::set_index(std::string_view index_name) {
   Table* t = nullptr;
   CW_RETURN_IF_ERROR(require_current(&t));
@@ -98,16 +108,27 @@ Status WorkAreas::index_on(std::string_view key_expr, std::string_view index_nam
   return t->build_index(key_expr, index_name);
 }
 
-Status WorkAreas::create_table(std::string_view name, const TableLayout& layout) {
+Status WorkAreas::create_table(std::string_view name, const TableLayout& layout, bool index_to_follow) {
   CW_RETURN_IF_ERROR(close());
   CW_RETURN_IF_ERROR(check_not_open_elsewhere(name));
   std::unique_ptr<Table> t;
-  CW_RETURN_IF_ERROR(Table::create(env_, name, layout, &t));
+  CW_RETURN_IF_ERROR(Table::create(env_, name, layout, &t, index_to_follow));
   areas_[static_cast<size_t>(selected_ - 1)] = std::move(t);
   return Status::Ok();
 }
 
 Status WorkAreas::open_scratch(std::string_view name, bool read_only, std::unique_ptr<Table>* out) {
+  // A table open in an area counts its appended records in its header only
+  // from its commit point on: commit it first, so this second handle sees
+  // them too.
+  std::string clean, path;
+  bool exists = false;
+  if (check_base_name(name, &clean).ok() && location().resolve(Drive::kDefault, clean + ".dbf", &path, &exists).ok() &&
+      exists) {
+    for (auto& slot : areas_) {
+      if (slot && slot->path() == path) CW_RETURN_IF_ERROR(slot->commit());
+    }
+  }
   return Table::open(env_, name, read_only, out);
 }
 
@@ -120,7 +141,8 @@ std::string up_to_blank(std::string_view s) {
 
 }  // namespace
 
-Status WorkAreas::create_from_template(std::string_view new_name, std::string_view template_name) {
+Status WorkAreas::create_from_template(std::string_view new_name, std::string_view template_name,
+                                       bool index_to_follow) {
   std::string new_clean;
   CW_RETURN_IF_ERROR(check_base_name(new_name, &new_clean));
   TableLayout layout;
@@ -159,7 +181,7 @@ Status WorkAreas::create_from_template(std::string_view new_name, std::string_vi
     Status st = TableLayout::make(std::move(fields), &layout);
     if (!st.ok()) return Status::Invalid(tmpl->name() + ".dbf: " + st.message());
   }
-  return create_table(new_clean, layout);
+  return create_table(new_clean, layout, index_to_follow);
 }
 
 Status WorkAreas::append_from(std::string_view source_name, const std::function<bool(const Record&)>& condition) {

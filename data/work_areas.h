@@ -58,12 +58,19 @@ class WorkAreas {
   Status close();
   // Closes every area; returns the first failure, closing the rest anyway.
   Status close_all();
+
+  // The commit point of the data: commits the table (and index) of every
+  // area (Table::commit). Module code calls it at the end of each change the
+  // user confirmed (a saved form, a deleted record with its pack, an
+  // appended line, a block delete, a copy between estimates), before the
+  // screen returns. Returns the first failure, committing the rest anyway.
+  Status commit();
   Status set_index(std::string_view index_name);
   Status index_on(std::string_view key_expr, std::string_view index_name);
 
   // Creates NAME.dbf with `layout` and no records in the selected area,
-  // replacing an existing file.
-  Status create_table(std::string_view name, const TableLayout& layout);
+  // replacing an existing file; `index_to_follow` as for Table::create.
+  Status create_table(std::string_view name, const TableLayout& layout, bool index_to_follow = false);
 
   // Creates NAME.dbf from the records of the structure table `template_name`
   // (fields FIELD_NAME, FIELD_TYPE, FIELD_LEN, FIELD_DEC; one field per
@@ -72,7 +79,8 @@ class WorkAreas {
   // says. The new table is empty and open in the selected area; an existing
   // file is replaced. A template record that makes no valid field is
   // Status::Invalid naming the record.
-  Status create_from_template(std::string_view new_name, std::string_view template_name = "SAMPLE");
+  Status create_from_template(std::string_view new_name, std::string_view template_name = "SAMPLE",
+                              bool index_to_follow = false);
 
   // Appends to the selected area's table one record for each record of
   // SOURCE.dbf, in record order, that `condition` accepts (all when empty),

@@ -124,6 +124,8 @@ void run_writer(FileSystem& fs, const std::string& dir, int first_seq, unsigned 
       case 'I': st = areas.index_on(kEstimateKey, kEstimate); break;
       default: st = areas.use(kEstimate, kEstimate); break;
     }
+    // The commit point that ends each confirmed change.
+    if (st.ok()) st = areas.commit();
     if (!st.ok()) child_fail(fd, st);
     say(fd, "C");
   }

@@ -44,7 +44,10 @@ TEST(DbfFormat, WritesTheStandardDbaseIIILayout) {
   EXPECT_EQ(f.substr(8, 2), le16(header_len));
   EXPECT_EQ(f.substr(10, 2), le16(19));
   // No index was ever built: no stamp, no stale mark.
-  EXPECT_EQ(f.substr(12, 20), std::string(20, '\0'));
+  EXPECT_EQ(f.substr(12, 17), std::string(17, '\0'));
+  // The code page mark of code page 437, so that other readers decode the text.
+  EXPECT_EQ(f[29], '\x01');
+  EXPECT_EQ(f.substr(30, 2), std::string(2, '\0'));
   auto descriptor = [&](int i) { return f.substr(32 + 32 * static_cast<size_t>(i), 32); };
   EXPECT_EQ(descriptor(0), std::string("PHASE\0\0\0\0\0\0C\0\0\0\0\x02\0", 18) + std::string(14, '\0'));
   EXPECT_EQ(descriptor(1), std::string("QTY\0\0\0\0\0\0\0\0N\0\0\0\0\x08\x02", 18) + std::string(14, '\0'));

@@ -131,7 +131,7 @@ TEST(FuzzRegressions, WalkOverBranchesThatShareAChildIsRefused) {
 
 // The same damage in the index of a real table: each child of the root
 // pointed back at the first leaf. The record loop read the first leaf's
-// records again and again; now it stops with "index file corrupted".
+// records again and again; now it stops with "index file corrupted: T.ntx".
 TEST(FuzzRegressions, RecordLoopOverIndexWithSharedChildStops) {
   MemoryData d;
   TableLayout layout;
@@ -167,7 +167,7 @@ TEST(FuzzRegressions, RecordLoopOverIndexWithSharedChildStops) {
     return visited.size() > 1000 ? Status::Invalid("loop did not end") : Status::Ok();
   });
   EXPECT_EQ(st.code(), Status::Code::kCorrupt) << st.message();
-  EXPECT_EQ(st.message(), kIndexCorrupted);
+  EXPECT_EQ(st.message(), std::string(kIndexCorrupted) + ": T.ntx");
   EXPECT_LT(visited.size(), 320u);
   EXPECT_EQ(std::set<uint32_t>(visited.begin(), visited.end()).size(), visited.size()) << "a record read twice";
 }

@@ -396,7 +396,7 @@ TEST(IndexTie, IndexOfAnotherTableOrWrongKeyIsCorrupted) {
     c.arrange();
     Status st = d.areas.use("T2", "T2");
     EXPECT_EQ(st.code(), Status::Code::kCorrupt) << c.what;
-    EXPECT_EQ(st.message(), "index file corrupted") << c.what;
+    EXPECT_EQ(st.message(), "index file corrupted: T2.ntx") << c.what;
   }
   // A missing index is an open error, not damage.
   ASSERT_OK(d.fs.remove("run/T2.ntx"));
@@ -418,7 +418,7 @@ TEST(IndexTie, KeyLengthThatDoesNotFitTheFieldsIsCorrupted) {
   std::unique_ptr<NtxIndex> idx;
   ASSERT_OK(NtxIndex::build(d.fs, "run/T3.ntx", "phase+Costcode", 5, stamp, 1, {{"1    ", 1}}, &idx));
   idx.reset();
-  EXPECT_EQ(d.areas.use("T3", "T3").message(), "index file corrupted");
+  EXPECT_EQ(d.areas.use("T3", "T3").message(), "index file corrupted: T3.ntx");
   // The same with the right length is accepted.
   ASSERT_OK(NtxIndex::build(d.fs, "run/T3.ntx", "phase+Costcode", 6, stamp, 1, {{"1     ", 1}}, &idx));
   idx.reset();
@@ -479,6 +479,7 @@ TEST(IndexTie, IndexCutOffInTheMiddleOfAChangeIsRebuilt) {
       ASSERT_OK(t->replace(known_key ? "PHASE" : "CODE", p));
       ASSERT_OK(t->replace("NOTE", p));
     }
+    ASSERT_OK(t->commit());
     MemoryData after;
     after.fs.set_contents("run/K1.dbf", d.fs.contents("run/K1.dbf"));
     after.fs.set_contents("run/K1.ntx", d.fs.contents("run/K1.ntx"));
@@ -494,7 +495,7 @@ TEST(IndexTie, IndexCutOffInTheMiddleOfAChangeIsRebuilt) {
       EXPECT_OK(NtxIndex::open(after.fs, "run/K1.ntx", &probe));
     } else {
       // No way to tell the key of an index that cannot be read.
-      EXPECT_EQ(st.message(), "index file corrupted");
+      EXPECT_EQ(st.message(), "index file corrupted: K1.ntx");
     }
   }
 }
@@ -505,6 +506,7 @@ TEST(IndexTie, DeleteCutOffBeforeItsPackIsFinishedOnReopen) {
   Table* t = d.areas.current();
   ASSERT_OK(t->seek("2"));
   ASSERT_OK(t->delete_record());
+  ASSERT_OK(t->commit());
   // Killed here: the pack that follows every deletion never ran.
   MemoryData after;
   after.fs.set_contents("run/DP.dbf", d.fs.contents("run/DP.dbf"));
