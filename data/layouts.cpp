@@ -120,25 +120,55 @@ Status estimate_file_name(std::string_view est_no, std::string* out) {
   return Status::Ok();
 }
 
+namespace {
+
+// The records of SAMPLE, one per field of the estimate detail table.
+Status sample_records(std::vector<std::string>* out) {
+  const TableLayout& l = sample_layout();
+  out->clear();
+  for (const FieldDef& f : estimate_fields()) {
+    std::string rec = l.blank_record();
+    auto put = [&](const char* field, const std::string& text) {
+      const int i = l.find(field);
+      rec.replace(static_cast<size_t>(l.offset(i)), text.size(), text);
+    };
+    std::string len, dec;
+    CW_RETURN_IF_ERROR(format_number_field(f.width, l.field(l.find("FIELD_LEN")), &len));
+    CW_RETURN_IF_ERROR(format_number_field(f.decimals, l.field(l.find("FIELD_DEC")), &dec));
+    put("FIELD_NAME", fit_text(f.name, 10));
+    put("FIELD_TYPE", std::string(1, f.type));
+    put("FIELD_LEN", len);
+    put("FIELD_DEC", dec);
+    out->push_back(std::move(rec));
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
 Status ensure_master_tables(WorkAreas& areas) {
   DataLocation& loc = areas.location();
   for (const auto& m : master_tables()) {
-    if (file_exists(loc, FileRef{Drive::kDefault, std::string(m.table) + ".dbf"})) continue;
+    const bool have_table = file_exists(loc, FileRef{Drive::kDefault, std::string(m.table) + ".dbf"});
+    if (have_table && file_exists(loc, FileRef{Drive::kDefault, std::string(m.index) + ".ntx"})) continue;
     std::unique_ptr<Table> t;
-    CW_RETURN_IF_ERROR(Table::create(areas.env(), m.table, m.layout(), &t));
+    if (have_table) {
+      // A table without its index (an interrupted first start, or an index
+      // lost since): build it now rather than fail to open it later.
+      CW_RETURN_IF_ERROR(Table::open(areas.env(), m.table, false, &t));
+    } else {
+      CW_RETURN_IF_ERROR(Table::create(areas.env(), m.table, m.layout(), &t, /*index_to_follow=*/true));
+    }
     CW_RETURN_IF_ERROR(t->build_index(m.key_expr, m.index));
     CW_RETURN_IF_ERROR(t->close());
   }
   if (!file_exists(loc, FileRef{Drive::kDefault, std::string(kSampleTable) + ".dbf"})) {
+    // Written whole beside and renamed into place: a SAMPLE is never found
+    // with fewer than its records.
+    std::vector<std::string> records;
+    CW_RETURN_IF_ERROR(sample_records(&records));
     std::unique_ptr<Table> t;
-    CW_RETURN_IF_ERROR(Table::create(areas.env(), kSampleTable, sample_layout(), &t));
-    for (const FieldDef& f : estimate_fields()) {
-      CW_RETURN_IF_ERROR(t->append_blank());
-      CW_RETURN_IF_ERROR(t->replace("FIELD_NAME", f.name));
-      CW_RETURN_IF_ERROR(t->replace("FIELD_TYPE", std::string(1, f.type)));
-      CW_RETURN_IF_ERROR(t->replace("FIELD_LEN", f.width));
-      CW_RETURN_IF_ERROR(t->replace("FIELD_DEC", f.decimals));
-    }
+    CW_RETURN_IF_ERROR(Table::create(areas.env(), kSampleTable, sample_layout(), records, &t));
     CW_RETURN_IF_ERROR(t->close());
   }
   return Status::Ok();
@@ -150,7 +180,9 @@ Status create_estimate_files(WorkAreas& areas, std::string_view est_no) {
   const int remembered = areas.selected();
   CW_RETURN_IF_ERROR(areas.select(2));
   Status st = areas.close();
-  if (st.ok()) st = areas.create_from_template(name, kSampleTable);
+  // Marked until its index is built: a crash in between leaves a table that
+  // gets its index when it is next opened with it.
+  if (st.ok()) st = areas.create_from_template(name, kSampleTable, /*index_to_follow=*/true);
   if (st.ok()) st = areas.index_on(kEstimateKey, name);
   Status closed = areas.close();
   if (st.ok()) st = closed;

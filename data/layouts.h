@@ -63,9 +63,10 @@ Status check_fields(const Table& table, const TableLayout& expected);
 // replace).
 Status estimate_file_name(std::string_view est_no, std::string* out);
 
-// In a fresh data location: creates each master table that is missing, with
-// its index, and SAMPLE with its 14 records. Tables that exist are not
-// touched (nor their indexes). Uses scratch areas only.
+// At every start: creates each master table that is missing, with its index,
+// builds the index of a master table that has none, and writes SAMPLE with
+// its 14 records (whole, beside and renamed) when it is missing. Tables that
+// exist with their indexes are not touched. Uses scratch areas only.
 Status ensure_master_tables(WorkAreas& areas);
 
 // A new estimate's files: the detail table created from SAMPLE (replacing any

@@ -969,6 +969,8 @@ Status NtxIndex::sync() {
 
 Status NtxIndex::close() { return impl_->close(); }
 
+void NtxIndex::abandon() { impl_->closed = true; }
+
 Status NtxIndex::set_table_records(uint32_t n) {
   if (impl_->broken) return corrupt();
   if (impl_->hdr.table_records == n) return Status::Ok();

@@ -62,6 +62,10 @@ class NtxIndex {
   // destructor closes too and drops the Status. Nothing else may be called
   // after close().
   Status close();
+  // Lets the handle go without writing anything more, for an index about
+  // to be replaced by a new build: the file keeps its "changing" mark if it
+  // had one.
+  void abandon();
 
   // Changes. Keys are cut or blank-padded to key_len. Changes leave the
   // cursor undefined; position it again afterwards.

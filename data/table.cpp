@@ -78,8 +78,18 @@ Status Table::from_index(Status st) {
 }
 
 Status Table::failed_change(Status st) {
-  if (!st.ok()) index_fell_behind();
+  if (!st.ok()) {
+    index_fell_behind();
+    if (write_failure_.ok()) write_failure_ = st;
+  }
   return st;
+}
+
+Status Table::commit_table() {
+  // After a failed change the table holds part of it: never make that the
+  // committed state (appended records stay uncounted, the mark stays set).
+  if (!write_failure_.ok()) return write_failure_;
+  return failed_change(dbf_->commit());
 }
 
 Table::~Table() { (void)close(); }
@@ -150,9 +160,9 @@ Status Table::create_file(const TableEnv& env, std::string_view name, const Tabl
 
 Status Table::commit() {
   if (!dbf_ || read_only_) return Status::Ok();
-  Status st = dbf_->commit();
-  if (st.ok() && index_) st = from_index(index_->sync());
-  return failed_change(st);
+  CW_RETURN_IF_ERROR(commit_table());
+  if (index_) return failed_change(from_index(index_->sync()));
+  return Status::Ok();
 }
 
 Status Table::close() {
@@ -161,8 +171,10 @@ Status Table::close() {
   Status st;
   if (index_) st = failed_change(index_->close());
   index_.reset();
-  if (!read_only_) {
-    Status committed = failed_change(dbf_->commit());
+  if (!read_only_ && write_failure_.ok()) {
+    // (After a failed change, that failure was reported when it happened;
+    // the table is left as at its last commit point, marked.)
+    Status committed = commit_table();
     if (st.ok()) st = committed;
     // The mark goes only when table and index are both whole and in step.
     if (st.ok() && dbf_->index_stale() && index_in_step_) st = dbf_->set_index_state(dbf_->stamp(), false);
@@ -401,6 +413,8 @@ Status Table::rebuild_index(const std::string& path, const KeyExpression& key) {
   // The mark first: a crash while the index is being replaced makes the
   // next attach rebuild it again.
   if (!dbf_->index_stale() || dbf_->stamp() != stamp) CW_RETURN_IF_ERROR(dbf_->set_index_state(stamp, true));
+  // The old file is about to be replaced: no use making it whole first.
+  if (index_) index_->abandon();
   index_.reset();
   index_in_step_ = false;
   key_ = key;
@@ -416,7 +430,7 @@ Status Table::rebuild_index(const std::string& path, const KeyExpression& key) {
   index_file_ = base_name_of(path);
   // The table durable up to the records just indexed, then the mark cleared:
   // the two files are in step on disk.
-  CW_RETURN_IF_ERROR(dbf_->commit());
+  CW_RETURN_IF_ERROR(commit_table());
   index_in_step_ = true;
   return dbf_->set_index_state(stamp, false);
 }
@@ -516,6 +530,9 @@ Status Table::attach_index(std::string_view index_name) {
 Status Table::refused_index() const { return Status::Corrupt(std::string(kIndexCorrupted) + ": " + index_file_); }
 
 void Table::detach_index() {
+  // An index whose close failed is not whole: the table keeps its mark, so
+  // the next attach rebuilds it.
+  if (index_ && !index_->close().ok()) index_fell_behind();
   index_.reset();
   key_ = KeyExpression();
 }
@@ -639,24 +656,27 @@ Status Table::recall() {
   return write_current(bytes);
 }
 
-Status Table::pack() {
+Status Table::pack() { return pack({}); }
+
+Status Table::pack(const std::function<bool(const Record&)>& also_drop) {
   if (read_only_) return Status::Invalid(name_ + ".dbf is open for reading only");
   bool rewritten = false;
-  CW_RETURN_IF_ERROR(drop_deleted(&rewritten));
+  CW_RETURN_IF_ERROR(drop_deleted(&rewritten, also_drop));
   if (rewritten && index_) CW_RETURN_IF_ERROR(failed_change(rebuild_index(index_path_, key_)));
   return go_top();
 }
 
-Status Table::drop_deleted(bool* rewritten) {
+Status Table::drop_deleted(bool* rewritten, const std::function<bool(const Record&)>& also_drop) {
   *rewritten = false;
   const uint32_t n = record_count();
   const size_t len = static_cast<size_t>(layout().record_length());
+  auto dropped = [&](std::string_view r) { return r[0] == '*' || (also_drop && also_drop(Record(layout(), r))); };
   bool any_deleted = false;
   std::string chunk;
   for (uint32_t first = 1; first <= n && !any_deleted; first += kChunkRecords) {
     uint32_t count = std::min(kChunkRecords, n - first + 1);
     CW_RETURN_IF_ERROR(dbf_->read_records(first, count, &chunk));
-    for (uint32_t i = 0; i < count; ++i) any_deleted = any_deleted || chunk[i * len] == '*';
+    for (uint32_t i = 0; i < count; ++i) any_deleted = any_deleted || dropped(std::string_view(chunk).substr(i * len, len));
   }
   if (!any_deleted) return Status::Ok();
 
@@ -675,7 +695,7 @@ Status Table::drop_deleted(bool* rewritten) {
       }
       std::string_view r = std::string_view(chunk).substr((next - chunk_first) * len, len);
       ++next;
-      if (r[0] == '*') continue;
+      if (dropped(r)) continue;
       rec->assign(r);
       *got = true;
       return Status::Ok();

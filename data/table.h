@@ -191,6 +191,11 @@ class Table {
   // Removes every deleted record (the table written anew beside and renamed
   // into place), rebuilds the attached index and goes to the first record.
   Status pack();
+  // The same, removing also every record `also_drop` accepts, in the same
+  // one rewrite: a block delete that a crash leaves wholly done or not done
+  // at all (marking the records one by one and then packing can be cut off
+  // with some of them marked).
+  Status pack(const std::function<bool(const Record&)>& also_drop);
 
   // The record loop: visits every record from the first in the current order
   // to the end. `visit` may read, replace or delete the current record; a
@@ -214,8 +219,10 @@ class Table {
   Status refused_index() const;
   // A damaged-index status from the index, named and marked.
   Status from_index(Status st);
-  // A change that failed after it began writing: the index may have missed it.
+  // A change that failed after it began writing: the index may have missed
+  // it, and the table is not committed again in this session.
   Status failed_change(Status st);
+  Status commit_table();
   // Loads the record of the index cursor's entry, checking that it exists
   // and carries the entry's key.
   Status load_index_entry();
@@ -233,7 +240,7 @@ class Table {
   Status copy_fields(const Record& source, std::string* bytes) const;
   Status collect_entries(std::vector<IndexEntry>* entries);
   // Writes the table anew without its deleted records, when it has any.
-  Status drop_deleted(bool* rewritten);
+  Status drop_deleted(bool* rewritten, const std::function<bool(const Record&)>& also_drop = {});
   Status rebuild_index(const std::string& path, const KeyExpression& key);
   Status new_stamp(uint32_t* stamp);
 
@@ -253,6 +260,8 @@ class Table {
   // The stale mark was set when the table was opened: the last session that
   // changed it was cut off.
   bool cut_off_;
+  // The first change that failed after it began writing (Ok when none).
+  Status write_failure_;
 
   uint32_t recno_ = 0;
   bool eof_ = true;
