@@ -259,7 +259,8 @@ TEST(EnsureMasterTables, CreatesWhatIsMissingAndTouchesNothingElse) {
   EXPECT_EQ(described, estimate_layout().fields());
 
   // A second run, with one table holding a record and one index gone,
-  // changes no byte of what exists and brings nothing back.
+  // changes no byte of what exists and builds the missing index (an
+  // interrupted first start, or an index lost since).
   ASSERT_OK(d.areas.use("ES_TRADE", "Es_tradx"));
   ASSERT_OK(d.areas.current()->append_blank());
   ASSERT_OK(d.areas.current()->replace("TRADE", "PL"));
@@ -273,7 +274,10 @@ TEST(EnsureMasterTables, CreatesWhatIsMissingAndTouchesNothingElse) {
   ASSERT_OK(d.fs.list("run", &names));
   std::map<std::string, std::string> after;
   for (const auto& n : names) after[n] = d.fs.contents("run/" + n);
+  ASSERT_EQ(after.erase("Es_costx.ntx"), 1u) << "the missing master index is built again";
   EXPECT_EQ(before, after);
+  ASSERT_OK(d.areas.use("ES_COSTH", "Es_costx"));
+  ASSERT_OK(d.areas.current()->index()->check_integrity());
 }
 
 // ---- append from ----
