@@ -3,11 +3,13 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "app/run.h"
 #include "base/clock.h"
 #include "data/file_system.h"
+#include "data/folder_lock.h"
 #include "reports/spooler/spooler_device.h"
 #include "ui/term/terminal_console.h"
 
@@ -15,6 +17,13 @@ int main(int argc, char** argv) {
   (void)argv;
   if (argc > 1) {
     std::fprintf(stderr, "claimwright takes no arguments; it keeps its data in the folder it is started in.\n");
+    return 2;
+  }
+  // One copy per data folder: a second one says so and ends before it
+  // touches a file or the terminal.
+  std::unique_ptr<cw::data::FolderLock> lock;
+  if (cw::data::Status st = cw::data::FolderLock::acquire(".", &lock); !st.ok()) {
+    std::fprintf(stderr, "claimwright: %s\n", st.message().c_str());
     return 2;
   }
   cw::SystemClock clock;
