@@ -425,6 +425,26 @@ TEST(IndexTie, KeyLengthThatDoesNotFitTheFieldsIsCorrupted) {
   EXPECT_OK(d.areas.use("T3", "T3"));
 }
 
+// An entry for a record past the end of the table is the index's damage,
+// reported with its name, and the next open rebuilds it.
+TEST(IndexTie, EntryPastTheTableBlamesTheIndex) {
+  MemoryData d;
+  open_estimate(d, "T4", {{"1", "", "a"}, {"2", "", "b"}});
+  ASSERT_OK(d.areas.close_all());
+  const uint32_t stamp = table_stamp(d, "run/T4.dbf");
+  std::unique_ptr<NtxIndex> idx;
+  ASSERT_OK(NtxIndex::build(d.fs, "run/T4.ntx", "phase+Costcode", 6, stamp, 2, {{"1     ", 1}, {"2     ", 7}}, &idx));
+  idx.reset();
+  ASSERT_OK(d.areas.use("T4", "T4"));
+  Table* t = d.areas.current();
+  Status st = t->skip(1);
+  EXPECT_EQ(st.code(), Status::Code::kCorrupt);
+  EXPECT_EQ(st.message(), "index file corrupted: T4.ntx");
+  ASSERT_OK(d.areas.close_all());
+  ASSERT_OK(d.areas.use("T4", "T4"));
+  EXPECT_EQ(walk(*d.areas.current()), (std::vector<std::string>{"a", "b"}));
+}
+
 TEST(IndexTie, IndexBehindTheTableIsRebuiltNotRefused) {
   MemoryData d;
   open_estimate(d, "R1", {{"2", "", "b"}, {"1", "", "a"}});
