@@ -9,7 +9,7 @@
 #include "data/data_location.h"
 #include "data/file_services.h"
 #include "data/layouts.h"
-#include "data/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "data/module_params.h"
 #include "data/work_areas.h"
 #include "tests/support/screen_text.h"
