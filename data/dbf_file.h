@@ -11,6 +11,7 @@
 // The header's reserved bytes hold two values of this program's own, which
 // other dBASE readers ignore: the stamp of the index built for the table
 // (the index keeps the same stamp) and an "index may be stale" mark.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -63,6 +64,10 @@ class DbfFile {
   // Adds a record at the end (with the end mark after it); the header's count
   // follows at commit().
   Status append_record(std::string_view bytes);
+
+  // Takes back the appends made since the last commit beyond the first
+  // `keep` records (they no longer count); for a change that failed.
+  void take_back_appends(uint32_t keep) { count_ = std::min(count_, std::max(keep, header_count_)); }
 
   // The commit point of the file: every record written so far is synced,
   // then the header's record count is brought up to date and synced. Costs

@@ -78,19 +78,11 @@ Status Table::from_index(Status st) {
 }
 
 Status Table::failed_change(Status st) {
-  if (!st.ok()) {
-    index_fell_behind();
-    if (write_failure_.ok()) write_failure_ = st;
-  }
+  if (!st.ok()) index_fell_behind();
   return st;
 }
 
-Status Table::commit_table() {
-  // After a failed change the table holds part of it: never make that the
-  // committed state (appended records stay uncounted, the mark stays set).
-  if (!write_failure_.ok()) return write_failure_;
-  return failed_change(dbf_->commit());
-}
+Status Table::commit_table() { return failed_change(dbf_->commit()); }
 
 Table::~Table() { (void)close(); }
 
@@ -171,9 +163,7 @@ Status Table::close() {
   Status st;
   if (index_) st = failed_change(index_->close());
   index_.reset();
-  if (!read_only_ && write_failure_.ok()) {
-    // (After a failed change, that failure was reported when it happened;
-    // the table is left as at its last commit point, marked.)
+  if (!read_only_) {
     Status committed = commit_table();
     if (st.ok()) st = committed;
     // The mark goes only when table and index are both whole and in step.
@@ -587,10 +577,33 @@ Status Table::append_bytes_changed(const std::string& bytes) {
   Status st = index_->insert(key_.key_of(record()), recno_);
   if (st.ok()) st = index_->set_table_records(record_count());
   if (!st.ok()) {
-    index_fell_behind();
+    // The append failed as a whole: the record is not counted (it lies past
+    // the counted ones, as a crash would leave it), and the index, which may
+    // hold it or not, is rebuilt at the next open.
+    dbf_->take_back_appends(recno_ - 1);
+    set_eof();
     return st;
   }
   return position_index();
+}
+
+void Table::take_back_appends(uint32_t keep) {
+  if (keep >= record_count()) return;
+  index_fell_behind();
+  if (index_) {
+    // Out of the index too, so that the rest of the session agrees; when that
+    // fails the index is broken and refuses all further work, and the next
+    // open rebuilds it.
+    Status st;
+    std::string bytes;
+    for (uint32_t r = record_count(); r > keep && st.ok(); --r) {
+      st = dbf_->read_record(r, &bytes);
+      if (st.ok()) st = index_->remove(key_.key_of(Record(layout(), bytes)), r);
+    }
+    if (st.ok()) (void)index_->set_table_records(keep);
+  }
+  dbf_->take_back_appends(keep);
+  set_eof();
 }
 
 Status Table::append_blank() { return append_bytes(layout().blank_record()); }

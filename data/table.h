@@ -197,6 +197,11 @@ class Table {
   // with some of them marked).
   Status pack(const std::function<bool(const Record&)>& also_drop);
 
+  // Takes back the records appended since the last commit beyond the first
+  // `keep`: a change of many appends that failed half-way (a copy between
+  // estimates) is then not there at all. The pointer goes to the end.
+  void take_back_appends(uint32_t keep);
+
   // The record loop: visits every record from the first in the current order
   // to the end. `visit` may read, replace or delete the current record; a
   // Status other than Ok stops the loop and is returned.
@@ -220,7 +225,7 @@ class Table {
   // A damaged-index status from the index, named and marked.
   Status from_index(Status st);
   // A change that failed after it began writing: the index may have missed
-  // it, and the table is not committed again in this session.
+  // it; the table keeps its mark so the next open rebuilds the index.
   Status failed_change(Status st);
   Status commit_table();
   // Loads the record of the index cursor's entry, checking that it exists
@@ -260,8 +265,6 @@ class Table {
   // The stale mark was set when the table was opened: the last session that
   // changed it was cut off.
   bool cut_off_;
-  // The first change that failed after it began writing (Ok when none).
-  Status write_failure_;
 
   uint32_t recno_ = 0;
   bool eof_ = true;

@@ -201,13 +201,18 @@ Status WorkAreas::append_from(std::string_view source_name, const std::function<
   }
   // Only the records there now: appending to the source itself must end.
   const uint32_t n = source->record_count();
+  const uint32_t had = target->record_count();
   std::string bytes;
   for (uint32_t i = 1; i <= n; ++i) {
     CW_RETURN_IF_ERROR(source->read_record(i, &bytes));
     Record r(source->layout(), bytes);
     if (r.deleted()) continue;
     if (condition && !condition(r)) continue;
-    CW_RETURN_IF_ERROR(target->append_copy(r));
+    if (Status st = target->append_copy(r); !st.ok()) {
+      // All or nothing: the lines copied so far are taken back.
+      target->take_back_appends(had);
+      return st;
+    }
   }
   return Status::Ok();
 }

@@ -87,7 +87,9 @@ class WorkAreas {
   // copying the fields of the same name (Table::append_copy). Records marked
   // deleted in the source are passed over. When the source is the table
   // itself, only the records present when the call began are read, so the
-  // copy ends. The pointer stands on the last record appended.
+  // copy ends. The pointer stands on the last record appended. When an
+  // append fails, those made by this call are taken back
+  // (Table::take_back_appends) and the failure returned.
   Status append_from(std::string_view source_name, const std::function<bool(const Record&)>& condition = {});
 
   // Opens NAME.dbf in a scratch area of the caller's own (reports that walk

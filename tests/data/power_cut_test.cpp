@@ -17,6 +17,8 @@
 //    was being rewritten in place may hold some of its new bytes and some of
 //    its old ones (a torn sector); every other record is exactly one of the
 //    two.
+// The changes write each record in one step, as the forms do
+// (data::RecordDraft).
 // The one-off failures fail a single write, sync or rename (each in turn)
 // and let every later call succeed; the change must report the failure and
 // the data, reopened, must pass the same checks.
@@ -211,12 +213,15 @@ struct Scenario {
 
 std::string line_note(int seq) { return "seq " + std::to_string(seq); }
 
+// A line saved as the forms save it: its values put together first, then
+// written in one step.
 Status add_line(Table* t, const std::string& phase, const std::string& code, int seq) {
-  CW_RETURN_IF_ERROR(t->append_blank());
-  CW_RETURN_IF_ERROR(t->replace("PHASE", phase));
-  CW_RETURN_IF_ERROR(t->replace("COSTCODE", code));
-  CW_RETURN_IF_ERROR(t->replace("QTY", seq % 17 + 0.25));
-  return t->replace("NOTES", line_note(seq));
+  RecordDraft line = RecordDraft::blank(t->layout(), t->name());
+  CW_RETURN_IF_ERROR(line.set("PHASE", phase));
+  CW_RETURN_IF_ERROR(line.set("COSTCODE", code));
+  CW_RETURN_IF_ERROR(line.set("QTY", seq % 17 + 0.25));
+  CW_RETURN_IF_ERROR(line.set("NOTES", line_note(seq)));
+  return t->append_copy(line.record());
 }
 
 std::string phase_of(int seq) { return std::to_string(seq % 9 + 1); }
@@ -235,8 +240,10 @@ const std::vector<Scenario>& scenarios() {
          CW_RETURN_IF_ERROR(r.areas.use("E1", "E1"));
          Table* t = r.areas.current();
          CW_RETURN_IF_ERROR(t->seek("3"));
-         CW_RETURN_IF_ERROR(t->replace("PHASE", "7"));
-         CW_RETURN_IF_ERROR(t->replace("NOTES", std::string(60, 'n')));
+         RecordDraft line(t->layout(), t->record().bytes(), t->name());
+         CW_RETURN_IF_ERROR(line.set("PHASE", "7"));
+         CW_RETURN_IF_ERROR(line.set("NOTES", std::string(60, 'n')));
+         CW_RETURN_IF_ERROR(t->replace_from(line.record()));
          return r.confirm();
        }},
       {"delete a line and pack", false,
@@ -289,8 +296,10 @@ const std::vector<Scenario>& scenarios() {
       {"new estimate", false,
        [](ChangeRun& r) {
          CW_RETURN_IF_ERROR(r.areas.use("ES_IDENT", "Es_estx"));
-         CW_RETURN_IF_ERROR(r.areas.current()->append_blank());
-         CW_RETURN_IF_ERROR(r.areas.current()->replace("EST_NO", "E3"));
+         Table* t = r.areas.current();
+         RecordDraft ident = RecordDraft::blank(t->layout(), t->name());
+         CW_RETURN_IF_ERROR(ident.set("EST_NO", "E3"));
+         CW_RETURN_IF_ERROR(t->append_copy(ident.record()));
          CW_RETURN_IF_ERROR(r.confirm());
          CW_RETURN_IF_ERROR(create_estimate_files(r.areas, "E3"));
          return r.confirm();
