@@ -190,6 +190,7 @@ class MasterBrowse {
       const uint32_t recno = t.recno();
       data::Status st = pack_or_take_back(t.delete_record(), {recno});
       if (st.ok() && params_.form == data::EntryForm::kIdent) st = erase_estimate(est_no);
+      if (st.ok()) st = env_.data.commit();  // the commit point of the deletion
       ui::hide_wait_box(env_.console, env_.waitbox);
       if (!st.ok()) report_failure(env_, st);
     }
@@ -216,6 +217,7 @@ class MasterBrowse {
     if (st.ok()) st = copy.set("UNITCOST", t.number("UNITCOST"));
     if (st.ok()) st = t.append_copy(copy.record());
     if (st.ok()) st = check_still_on_disk(env_, t);
+    if (st.ok()) st = env_.data.commit();  // the commit point of the new record
     if (!st.ok()) report_failure(env_, st);
     return BrowseResult::kReread;
   }
@@ -245,7 +247,8 @@ class MasterBrowse {
     }
     if (ui::ask_yes_no(env_.console, kConfirmDeletion, "")) {
       ui::show_wait_box(env_.console, env_.waitbox, kDeleting);
-      const data::Status st = delete_range(fromcode, thrucode);
+      data::Status st = delete_range(fromcode, thrucode);
+      if (st.ok()) st = env_.data.commit();  // the commit point of the block delete
       ui::hide_wait_box(env_.console, env_.waitbox);
       if (!st.ok()) report_failure(env_, st);
     }

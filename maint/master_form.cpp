@@ -37,6 +37,8 @@ bool write_form_record(ModuleEnv& env, data::Table& table, bool adding, const da
   if (!adding && table.eof()) return true;
   data::Status st = adding ? table.append_copy(draft.record()) : table.replace_from(draft.record());
   if (st.ok()) st = check_still_on_disk(env, table);
+  // The commit point: the saved form is on disk before the screen returns.
+  if (st.ok()) st = env.data.commit();
   if (st.ok()) return true;
   report_failure(env, st);
   return false;
