@@ -111,7 +111,8 @@ void append_from_estimate(maint::ModuleEnv& env, const data::ModuleParams& param
     } else {
       check(env.data.select(last_area));
     }
-    const data::Status st = copy_phase_range(env.data, *oldest, fromcode, thrucode);
+    data::Status st = copy_phase_range(env.data, *oldest, fromcode, thrucode);
+    if (st.ok()) st = env.data.commit();  // the commit point of the copy
     ui::hide_wait_box(env.console, env.waitbox);
     if (!st.ok()) maint::report_failure(env, st);
   }();

@@ -109,6 +109,7 @@ class LineBrowser {
           // deleted line stays in the file.
           if (!st.ok() && !lines_.eof()) (void)lines_.recall();
         }
+        if (st.ok()) st = env_.data.commit();  // the commit point of the deletion
       }
       ui::hide_wait_box(env_.console, env_.waitbox);
       if (!st.ok()) maint::report_failure(env_, st);
@@ -125,7 +126,8 @@ class LineBrowser {
     carry_.unit = line.unit;
     carry_.unit_cost = line.unitcost;
     carry_.deprec = line.deprec;
-    const data::Status st = append_line(lines_, line);
+    data::Status st = append_line(lines_, line);
+    if (st.ok()) st = env_.data.commit();  // the commit point of the new line
     if (!st.ok()) maint::report_failure(env_, st);
   }
 

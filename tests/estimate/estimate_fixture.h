@@ -11,7 +11,7 @@
 #include "base/clock.h"
 #include "data/data_location.h"
 #include "data/layouts.h"
-#include "data/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "data/module_params.h"
 #include "data/work_areas.h"
 #include "estimate/carry_over.h"

@@ -12,7 +12,7 @@
 #include "base/clock.h"
 #include "data/data_location.h"
 #include "data/layouts.h"
-#include "data/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "data/open_error.h"
 #include "data/settings.h"
 #include "data/work_areas.h"

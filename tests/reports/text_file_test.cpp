@@ -4,7 +4,7 @@
 #include <string>
 
 #include "data/data_location.h"
-#include "data/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "reports/page_header.h"
 #include "reports/print_channel.h"
 #include "reports/text_file_device.h"
