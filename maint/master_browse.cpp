@@ -258,19 +258,15 @@ class MasterBrowse {
   }
 
   // Every cost code from `from` to `thru`, both included, compared
-  // character by character on the blank-padded codes. The index is in
-  // cost code order, so the walk starts at the first code not below `from`
-  // and stops at the first one above `thru`; the pack follows in any case.
+  // character by character on the blank-padded codes, as the index orders
+  // them; the pack runs in any case. The range goes in the same one
+  // rewrite as the pack, so a crash leaves the block delete wholly done or
+  // not done at all.
   data::Status delete_range(const std::string& from, const std::string& thru) {
-    data::Table& t = table();
-    std::vector<uint32_t> marked;
-    data::Status st = t.seek_at_or_after(from);
-    while (st.ok() && !t.eof() && t.text("COSTCODE") <= thru) {
-      marked.push_back(t.recno());
-      st = t.delete_record();
-      if (st.ok()) st = t.skip(1);
-    }
-    return pack_or_take_back(st, marked);
+    return table().pack([&](const data::Record& r) {
+      const std::string code = r.text("COSTCODE");
+      return code >= from && code <= thru;
+    });
   }
 
   // Packs the table after the records `marked` were marked for deletion
