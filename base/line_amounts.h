@@ -5,7 +5,10 @@
 //   actual cash value QTY x ((100 - DEPREC) x UNITCOST) / 100
 // The ACV is computed by itself, not as replacement minus depreciation, so
 // the three need not add up to the cent. The line browser, the totals box,
-// both estimate reports and the export all take their figures from here.
+// both estimate reports and the export all take their figures from here,
+// and add them up with LineTotals.
+#include <cmath>
+
 #include "base/money.h"
 
 namespace cw {
@@ -22,26 +25,31 @@ inline LineAmounts line_amounts(double qty, double unitcost, double deprec) {
                      round_cents((qty * ((100 - deprec) * unitcost)) / 100)};
 }
 
-}  // namespace cw
-
-#include <cmath>
-
-namespace cw {
+// An amount already rounded to cents as whole cents, and back.
+inline long long to_cents(double amount) { return std::llround(amount * 100); }
+inline double from_cents(long long cents) { return static_cast<double>(cents) / 100; }
 
 // Totals of line amounts: each line's amounts, already rounded to cents, are
 // added in whole cents, so a total is exact whatever the number or the order
 // of the lines, and the ACV total is its own sum, not replacement minus
-// depreciation.
+// depreciation. A phase's totals are added into the estimate's the same
+// way, so the totals box, the reports and the export agree to the cent.
 class LineTotals {
  public:
   void add(const LineAmounts& a) {
-    replacement_ += std::llround(a.replacement * 100);
-    depreciation_ += std::llround(a.depreciation * 100);
-    acv_ += std::llround(a.acv * 100);
+    replacement_ += to_cents(a.replacement);
+    depreciation_ += to_cents(a.depreciation);
+    acv_ += to_cents(a.acv);
   }
-  double replacement() const { return static_cast<double>(replacement_) / 100; }
-  double depreciation() const { return static_cast<double>(depreciation_) / 100; }
-  double acv() const { return static_cast<double>(acv_) / 100; }
+  void add(const LineTotals& t) {
+    replacement_ += t.replacement_;
+    depreciation_ += t.depreciation_;
+    acv_ += t.acv_;
+  }
+  double replacement() const { return from_cents(replacement_); }
+  double depreciation() const { return from_cents(depreciation_); }
+  double acv() const { return from_cents(acv_); }
+  LineAmounts amounts() const { return LineAmounts{replacement(), depreciation(), acv()}; }
 
  private:
   long long replacement_ = 0, depreciation_ = 0, acv_ = 0;

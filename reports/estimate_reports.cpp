@@ -268,11 +268,11 @@ void detail_line(PrintChannel& ch, const data::Table& t, const LineAmounts& a, b
   ch.say(row, 70, amount(a.acv, 10, 2));
 }
 
-void totals_row(PrintChannel& ch, int row, std::string_view label, const LineAmounts& t) {
+void totals_row(PrintChannel& ch, int row, std::string_view label, const LineTotals& t) {
   ch.say(row, 30, label);
-  ch.say(row, 50, amount(t.replacement, 10, 2));
-  ch.say(row, 60, amount(t.depreciation, 10, 2));
-  ch.say(row, 70, amount(t.acv, 10, 2));
+  ch.say(row, 50, amount(t.replacement(), 10, 2));
+  ch.say(row, 60, amount(t.depreciation(), 10, 2));
+  ch.say(row, 70, amount(t.acv(), 10, 2));
 }
 
 bool same_phase(const std::string& a, const std::string& b) { return trimmed(a) == trimmed(b); }
@@ -288,9 +288,9 @@ void print_estimate_detail(ReportContext& r, const maint::CurrentEstimate& estim
 
   int prow = rep.first_page();
   data::Table& lines = rep.lines();
-  LineAmounts estimate_total;
+  LineTotals estimate_total;
   while (!lines.eof()) {
-    LineAmounts phase_total;
+    LineTotals phase_total;
     phase_heading(ch, lines, prow);
     prow += 1;
     const std::string phase = lines.text("PHASE");
@@ -298,7 +298,7 @@ void print_estimate_detail(ReportContext& r, const maint::CurrentEstimate& estim
     prow += 3;
     while (!lines.eof() && same_phase(lines.text("PHASE"), phase)) {
       const LineAmounts a = line_amounts(lines.number("QTY"), lines.number("UNITCOST"), lines.number("DEPREC"));
-      add_amounts(phase_total, a);
+      phase_total.add(a);
       detail_line(ch, lines, a, with_codes, prow + 1);
       rep.next_line();
       if (prow > 56) {
@@ -313,7 +313,7 @@ void print_estimate_detail(ReportContext& r, const maint::CurrentEstimate& estim
     totals_row(ch, prow + 2, "Total ..............", phase_total);
     ch.say(prow + 4, 0, kDashes);
     prow += 5;
-    add_amounts(estimate_total, phase_total);
+    estimate_total.add(phase_total);
   }
   totals_row(ch, prow + 1, "Estimate Total .....", estimate_total);
   ch.say(prow + 3, 0, kDashes);

@@ -22,7 +22,12 @@ bool same_code(std::string_view a, std::string_view b) {
 std::optional<PhaseTotal> PhaseRuns::end_open() {
   std::optional<PhaseTotal> ended = std::move(open_);
   open_.reset();
-  if (ended) add_amounts(grand_, ended->total);
+  if (ended) {
+    ended->total = open_totals_.amounts();
+    grand_totals_.add(open_totals_);
+    grand_ = grand_totals_.amounts();
+  }
+  open_totals_ = LineTotals();
   return ended;
 }
 
@@ -30,7 +35,7 @@ std::optional<PhaseTotal> PhaseRuns::add(const EstimateLine& line) {
   std::optional<PhaseTotal> ended;
   if (open_ && !same_code(open_->phase, line.phase)) ended = end_open();
   if (!open_) open_ = PhaseTotal{line.phase, line.description, {}};
-  add_amounts(open_->total, line_amounts(line.qty, line.unitcost, line.deprec));
+  open_totals_.add(line_amounts(line.qty, line.unitcost, line.deprec));
   return ended;
 }
 
@@ -42,9 +47,10 @@ SummaryFigures summary_figures(const LineAmounts& grand, double overhead_percent
   f.grand = grand;
   f.overhead = round_cents((overhead_percent / 100) * grand.acv);
   f.profit = round_cents((profit_percent / 100) * grand.acv);
-  f.subtotal = (grand.acv + f.overhead) + f.profit;
+  const long long subtotal = (to_cents(grand.acv) + to_cents(f.overhead)) + to_cents(f.profit);
+  f.subtotal = from_cents(subtotal);
   f.deductible = deductible;
-  f.net = f.subtotal - deductible;
+  f.net = from_cents(subtotal - to_cents(round_cents(deductible)));
   return f;
 }
 

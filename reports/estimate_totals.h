@@ -4,15 +4,17 @@
 // that shows or exports the summary gets exactly the printed figures:
 //
 // - each line's three amounts come from cw::line_amounts (each rounded to
-//   cents on its own), and are added line by line into the phase's totals;
+//   cents on its own), and are added line by line into the phase's totals
+//   in whole cents (cw::LineTotals, as the line browser's totals box adds
+//   them), so every figure here is exact to the cent;
 // - a phase is a run of consecutive lines with equal phase code (an index
 //   that is out of date can split a phase into several runs), described by
 //   its first line;
-// - the grand totals add the phase totals, phase by phase;
+// - the grand totals add the phase totals, phase by phase, in whole cents;
 // - overhead and profit are percentages of the ACV total, each rounded to
 //   cents; the subtotal is (ACV + overhead) + profit, and the net estimate
 //   total is the subtotal less the deductible (negative when the deductible
-//   is larger).
+//   is larger), both in whole cents.
 //
 // PhaseRuns does the grouping as the lines stream past, in memory that does
 // not grow with the estimate; estimate_totals() runs it over a whole list.
@@ -31,10 +33,12 @@ struct EstimateLine {
   double qty = 0, unitcost = 0, deprec = 0;
 };
 
+// Adds amounts in cents into a sum in cents, through LineTotals.
 inline void add_amounts(LineAmounts& sum, const LineAmounts& amounts) {
-  sum.replacement += amounts.replacement;
-  sum.depreciation += amounts.depreciation;
-  sum.acv += amounts.acv;
+  LineTotals total;
+  total.add(sum);
+  total.add(amounts);
+  sum = total.amounts();
 }
 
 struct PhaseTotal {
@@ -58,7 +62,9 @@ class PhaseRuns {
  private:
   std::optional<PhaseTotal> end_open();
   std::optional<PhaseTotal> open_;
-  LineAmounts grand_;
+  LineTotals open_totals_;  // of the open phase
+  LineTotals grand_totals_;
+  LineAmounts grand_;       // grand_totals_ as amounts
 };
 
 struct SummaryFigures {

@@ -43,6 +43,25 @@ TEST(EstimateTotals, PhasesAreRunsOfEqualCodesInTheGivenOrder) {
   EXPECT_DOUBLE_EQ(t.figures.grand.replacement, 15);
 }
 
+// The phase, grand and summary figures are sums of whole cents, the same as
+// the line browser's totals box: 0.10 + 0.20 is 0.30, not the double
+// 0.30000000000000004, so every figure agrees with the box's to the last bit.
+TEST(EstimateTotals, SumsAgreeWithTheTotalsBox) {
+  const std::vector<EstimateLine> lines = {line("01", 1, 0.10, 10), line("01", 1, 0.20, 10), line("02", 3, 0.10, 30),
+                                           line("03", 0.7, 0.10, 0)};
+  LineTotals box;
+  for (const EstimateLine& l : lines) box.add(line_amounts(l.qty, l.unitcost, l.deprec));
+  const EstimateTotals t = estimate_totals(lines, 10, 0, 0.30);
+  EXPECT_EQ(t.phases[0].total.replacement, 0.30);
+  EXPECT_EQ(t.figures.grand.replacement, box.replacement());
+  EXPECT_EQ(t.figures.grand.depreciation, box.depreciation());
+  EXPECT_EQ(t.figures.grand.acv, box.acv());
+  EXPECT_EQ(t.figures.grand.acv, 0.55);
+  EXPECT_EQ(t.figures.overhead, 0.06);  // 0.055 away from zero
+  EXPECT_EQ(t.figures.subtotal, 0.61);
+  EXPECT_EQ(t.figures.net, 0.31);
+}
+
 TEST(EstimateTotals, DeductibleLargerThanTheSubtotalGivesANegativeNet) {
   const std::vector<EstimateLine> lines = {line("01", 1, 50, 0)};
   const EstimateTotals t = estimate_totals(lines, 10, 0, 100);

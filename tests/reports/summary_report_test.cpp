@@ -285,6 +285,26 @@ TEST_F(SummaryTest, AmountsTooWideForTheirColumnsPrintAsAsterisks) {
   EXPECT_EQ(pages.at(1, 27, 36, 10), "**********");
 }
 
+// The ACV total is a sum of whole cents: added up as doubles, these 35
+// unit costs drift far enough below 19 393 386.70 to turn 5 % of it
+// (969 669.335) down to 969 669.33.
+TEST_F(SummaryTest, OverheadOnTheExactAcvTotal) {
+  const long long cents[] = {33922106, 29414403, 36931282, 50325712, 73001799, 94740978, 94434610, 7164632, 50169332,
+                             97531252, 8378485,  95747168, 17341954, 4572297,  85548899, 56200502, 81492794, 68060536,
+                             28300291, 15836750, 77389644, 68824778, 79771627, 29965059, 95409278, 60618278, 75134316,
+                             69181534, 11293469, 72430612, 89211123, 68152649, 46415379, 35138572, 31286570};
+  add_register("00123", [](data::Table& t) { ASSERT_OK(t.replace("OVERHEAD", 5.0)); });
+  std::vector<Line> lines;
+  for (const long long c : cents)
+    lines.push_back({"01", "HALL", "C" + std::to_string(100 + lines.size()), "X", 1, "EA", c / 100.0, 0});
+  add_estimate("00123", lines);
+  keys({'1'});
+  run();
+  const cw::testing::PrintedPages pages = printed();
+  EXPECT_EQ(pages.at(1, 23, 70, 10), "**********");  // 19 393 386.70 is too wide
+  EXPECT_EQ(pages.at(1, 28, 70, 10), " 969669.34");
+}
+
 TEST_F(SummaryTest, DeductibleLargerThanTheSubtotal) {
   struct Case {
     double deduct;
