@@ -117,6 +117,25 @@ TEST_F(SummaryTest, ToATextFileInTheDataLocation) {
   EXPECT_NE(options.row_text(8).find("Print options"), std::string::npos);
 }
 
+// Only "1", "2" or a blank leave the choice field: another key stays in it,
+// with the cursor, until the user types a choice.
+TEST_F(SummaryTest, AnyOtherChoiceStaysInTheField) {
+  worked_example();
+  keys({'3', 'x', '2'});
+  type("abc");
+  keys({key::kEnter});
+  run();
+  for (size_t k : {1u, 2u}) {
+    const ui::Screen& still = tc.keys.seen.at(k);
+    EXPECT_EQ(still.text(11, 11, 13), "Enter Choice:") << k;
+    EXPECT_TRUE(still.cursor_visible_setting()) << k;
+    EXPECT_EQ(still.cursor_row(), 11) << k;
+    EXPECT_EQ(still.text(19, 31, 10), "          ") << k;  // no file name asked yet
+  }
+  EXPECT_TRUE(printer.jobs.empty());
+  EXPECT_EQ(fs.contents("/data/ABC.PRN"), golden("summary_00123.prn"));
+}
+
 TEST_F(SummaryTest, TextFileNames) {
   worked_example();
   fs.make_directory("/data/B");
