@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/clock.h"
 #include "data/data_location.h"
@@ -110,6 +112,17 @@ class ReportsE2E : public ::testing::Test {
 TEST_F(ReportsE2E, EstimateSummaryToATextFile) {
   start();
   open_reports();
+  // Esc in the estimate picker: back on the menu bar, nothing asked or
+  // printed.
+  app_->send(Key::kEnter);  // a. Estimate summary
+  ASSERT_TRUE(app_->wait_for_text("EST NO DESCRIPTION")) << app_->screen_text();
+  EXPECT_NE(app_->row_text(0).find("Report estimate summary"), std::string::npos) << app_->row_text(0);
+  app_->send(Key::kEsc);
+  wait_for_bar();
+  EXPECT_FALSE(app_->screen_contains("Enter Choice:"));
+  app_->send(Key::kEnter);
+  ASSERT_TRUE(app_->wait_for_row_text(2, "a. Estimate summary")) << app_->screen_text();
+
   app_->send(Key::kEnter);  // a. Estimate summary
   ASSERT_TRUE(app_->wait_for_text("EST NO DESCRIPTION")) << app_->screen_text();
   ASSERT_TRUE(app_->wait_for_text("00123    WATER DAMAGE")) << app_->screen_text();
@@ -136,6 +149,11 @@ TEST_F(ReportsE2E, EstimateSummaryToATextFile) {
   app_->send("detail\r");
   wait_for_bar();
   quit();
+  std::vector<std::string> reports;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    if (entry.path().extension() == ".PRN") reports.push_back(entry.path().filename().string());
+  std::sort(reports.begin(), reports.end());
+  EXPECT_EQ(reports, (std::vector<std::string>{"ABC.PRN", "DETAIL.PRN"}));
   const cw::testing::PrintedPages detail = cw::testing::print_bytes(read_file(dir_ + "/DETAIL.PRN"));
   EXPECT_TRUE(detail.faults.empty());
   EXPECT_EQ(detail.at(1, 3, 32, 15), "ESTIMATE DETAIL");
