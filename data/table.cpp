@@ -751,6 +751,31 @@ Status Table::scan(const std::function<Status(const Record&)>& visit) {
   return Status::Ok();
 }
 
+Status Table::rewrite(const std::vector<std::string>& records) {
+  if (read_only_) return Status::Invalid(name_ + ".dbf is open for reading only");
+  const size_t len = static_cast<size_t>(layout().record_length());
+  for (const auto& r : records) {
+    if (r.size() != len || (r[0] != ' ' && r[0] != '*')) return Status::Invalid(name_ + ".dbf: not a record of this table");
+  }
+  CW_RETURN_IF_ERROR(begin_change());
+  size_t next = 0;
+  DbfFile::RecordSource source = [&](std::string* rec, bool* got) -> Status {
+    *got = next < records.size();
+    if (*got) *rec = records[next++];
+    return Status::Ok();
+  };
+  std::unique_ptr<DbfFile> fresh;
+  const std::string path = dbf_->path();
+  CW_RETURN_IF_ERROR(with_open_retry(env_.open_errors, name_ + ".dbf", [&]() {
+    next = 0;
+    return DbfFile::write_new(env_.location->fs(), path, layout(), dbf_->stamp(), dbf_->index_stale(),
+                              env_.clock->today(), source, &fresh);
+  }));
+  dbf_ = std::move(fresh);
+  if (index_) CW_RETURN_IF_ERROR(rebuild_index(index_path_, key_));
+  return go_top();
+}
+
 Status Table::for_each(const std::function<Status(Table&)>& visit) {
   CW_RETURN_IF_ERROR(go_top());
   while (!eof_) {
