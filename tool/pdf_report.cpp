@@ -8,8 +8,9 @@
 #include <algorithm>
 #include <memory>
 #include <string_view>
+#include <vector>
 
-#include "ui/term/cp437.h"
+#include "ui/cp437.h"
 
 namespace cw::tool {
 
@@ -19,8 +20,11 @@ constexpr const char* kFontFamily = "DejaVu Sans Mono";
 constexpr int kColumns = 80;
 constexpr int kRows = 66;
 constexpr double kPointsPerInch = 72;
-// Margins: half an inch left and right, a quarter inch top and bottom.
-constexpr double kSideMargin = 0.5 * kPointsPerInch;
+// The left and right margins are four columns each, so that a column is
+// the same whole number of pitches from the edge of the sheet on every row
+// (what text extraction of fixed-pitch text relies on); top and bottom a
+// quarter of an inch.
+constexpr int kMarginColumns = 4;
 constexpr double kTopMargin = 0.25 * kPointsPerInch;
 
 struct PaperSize {
@@ -79,7 +83,8 @@ data::Status render_pdf(const std::vector<PrintedPage>& pages, Paper paper, std:
     rows = std::max(rows, p.rows);
   }
   const PaperSize size = paper_size(paper);
-  const double pitch = (size.width - 2 * kSideMargin) / columns;
+  const double pitch = size.width / (columns + 2 * kMarginColumns);
+  const double left = kMarginColumns * pitch;
   const double line = (size.height - 2 * kTopMargin) / rows;
 
   pdf->clear();
@@ -106,9 +111,37 @@ data::Status render_pdf(const std::vector<PrintedPage>& pages, Paper paper, std:
 
   for (const PrintedPage& p : pages) {
     cairo_set_source_rgb(cr.get(), 0, 0, 0);
+    // The first strike of each row as one run of text, blanks included, so
+    // that a text extractor sees the columns as the printer spaced them;
+    // glyphs struck over it are drawn one by one at their place.
+    std::vector<std::string> first_strike(static_cast<size_t>(p.rows));
     for (const PrintedGlyph& g : p.glyphs) {
-      cairo_move_to(cr.get(), kSideMargin + g.column * pitch, baseline + g.row * line);
-      cairo_show_text(cr.get(), term::cp437_to_utf8(g.byte).c_str());
+      if (g.pass > 0) continue;
+      std::string& row = first_strike[static_cast<size_t>(g.row)];
+      if (row.size() <= static_cast<size_t>(g.column)) row.resize(static_cast<size_t>(g.column) + 1, ' ');
+      row[static_cast<size_t>(g.column)] = static_cast<char>(g.byte);
+    }
+    cairo_scaled_font_t* font = cairo_get_scaled_font(cr.get());
+    for (size_t r = 0; r < first_strike.size(); ++r) {
+      if (first_strike[r].empty()) continue;
+      std::string text;
+      for (char c : first_strike[r]) text += ui::cp437_to_utf8(static_cast<uint8_t>(c));
+      const double y = baseline + static_cast<double>(r) * line;
+      cairo_glyph_t* glyphs = nullptr;
+      int count = 0;
+      if (cairo_scaled_font_text_to_glyphs(font, left, y, text.c_str(), static_cast<int>(text.size()), &glyphs, &count,
+                                           nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
+        continue;
+      // One glyph per column, each at its column whatever the font's own
+      // advance.
+      for (int i = 0; i < count; ++i) glyphs[i].x = left + i * pitch;
+      cairo_show_glyphs(cr.get(), glyphs, count);
+      cairo_glyph_free(glyphs);
+    }
+    for (const PrintedGlyph& g : p.glyphs) {
+      if (g.pass == 0) continue;
+      cairo_move_to(cr.get(), left + g.column * pitch, baseline + g.row * line);
+      cairo_show_text(cr.get(), ui::cp437_to_utf8(g.byte).c_str());
     }
     cairo_show_page(cr.get());
   }
