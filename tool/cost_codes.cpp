@@ -182,35 +182,26 @@ void parse_price_list(std::string_view csv_text, std::vector<CostCodeRow>* rows,
 
 namespace {
 
-Status set_text(const data::TableLayout& layout, std::string* bytes, const char* field, const std::string& value) {
-  const int i = layout.find(field);
-  if (i < 0) return Status::Invalid(std::string("ES_COSTH.dbf has no field ") + field);
-  const auto& f = layout.field(i);
-  if (f.type != data::kCharField) return Status::Invalid(std::string("ES_COSTH.dbf: ") + field + " is not a text field");
-  if (value.size() > static_cast<size_t>(f.width))
-    return Status::Overflow(std::string("ES_COSTH.dbf: ") + field + " holds at most " + std::to_string(f.width) +
-                            " characters");
-  bytes->replace(static_cast<size_t>(layout.offset(i)), static_cast<size_t>(f.width), data::fit_text(value, f.width));
+// The table's fields must hold what the rows were checked for.
+Status check_fields(const data::TableLayout& layout) {
+  for (const Column& c : kColumns) {
+    const int i = layout.find(c.name);
+    const char type = c.max_length == 0 ? data::kNumericField : data::kCharField;
+    if (i < 0 || layout.field(i).type != type)
+      return Status::Invalid(std::string("ES_COSTH.dbf has no ") + c.label + " field " + c.name + " of type " + type);
+    if (c.max_length > 0 && static_cast<size_t>(layout.field(i).width) < c.max_length)
+      return Status::Invalid(std::string("ES_COSTH.dbf: the field ") + c.name + " is narrower than " +
+                             std::to_string(c.max_length) + " characters");
+  }
   return Status::Ok();
 }
 
-Status set_number(const data::TableLayout& layout, std::string* bytes, const char* field, double value) {
-  const int i = layout.find(field);
-  if (i < 0) return Status::Invalid(std::string("ES_COSTH.dbf has no field ") + field);
-  const auto& f = layout.field(i);
-  if (f.type != data::kNumericField) return Status::Invalid(std::string("ES_COSTH.dbf: ") + field + " is not numeric");
-  std::string text;
-  CW_RETURN_IF_ERROR(data::format_number_field(value, f, &text));
-  bytes->replace(static_cast<size_t>(layout.offset(i)), text.size(), text);
-  return Status::Ok();
-}
-
-Status fill(const data::TableLayout& layout, const CostCodeRow& row, std::string* bytes) {
-  CW_RETURN_IF_ERROR(set_text(layout, bytes, "COSTCODE", row.costcode));
-  CW_RETURN_IF_ERROR(set_text(layout, bytes, "TRADE", row.trade));
-  CW_RETURN_IF_ERROR(set_text(layout, bytes, "DESCRIPT", row.descript));
-  CW_RETURN_IF_ERROR(set_text(layout, bytes, "UNIT", row.unit));
-  return set_number(layout, bytes, "UNITCOST", row.unitcost);
+Status fill(const CostCodeRow& row, data::RecordDraft* draft) {
+  CW_RETURN_IF_ERROR(draft->set("COSTCODE", row.costcode));
+  CW_RETURN_IF_ERROR(draft->set("TRADE", row.trade));
+  CW_RETURN_IF_ERROR(draft->set("DESCRIPT", row.descript));
+  CW_RETURN_IF_ERROR(draft->set("UNIT", row.unit));
+  return draft->set("UNITCOST", row.unitcost);
 }
 
 }  // namespace
@@ -221,9 +212,8 @@ Status import_price_list(DataSession& session, const std::vector<CostCodeRow>& r
   std::unique_ptr<data::Table> table;
   CW_RETURN_IF_ERROR(data::Table::open(session.areas().env(), kTable, false, &table));
   const data::TableLayout& layout = table->layout();
+  CW_RETURN_IF_ERROR(check_fields(layout));
   const int code_field = layout.find("COSTCODE");
-  if (code_field < 0 || layout.field(code_field).type != data::kCharField)
-    return Status::Invalid("ES_COSTH.dbf has no cost code field");
 
   std::vector<std::string> records;
   if (mode == PriceListMode::kMerge) {
@@ -237,7 +227,9 @@ Status import_price_list(DataSession& session, const std::vector<CostCodeRow>& r
       if (rec.deleted()) continue;  // removed at the program's next pack anyway
       auto it = position.find(trim_right(rec.text(code_field)));
       if (it != position.end()) {
-        CW_RETURN_IF_ERROR(fill(layout, rows[it->second], &bytes));
+        data::RecordDraft draft(layout, bytes, kTable);
+        CW_RETURN_IF_ERROR(fill(rows[it->second], &draft));
+        bytes = draft.bytes();
         if (!used[it->second]) ++result->updated;
         used[it->second] = true;
       }
@@ -245,17 +237,17 @@ Status import_price_list(DataSession& session, const std::vector<CostCodeRow>& r
     }
     for (size_t i = 0; i < rows.size(); ++i) {
       if (used[i]) continue;
-      std::string fresh = layout.blank_record();
-      CW_RETURN_IF_ERROR(fill(layout, rows[i], &fresh));
-      records.push_back(std::move(fresh));
+      data::RecordDraft fresh = data::RecordDraft::blank(layout, kTable);
+      CW_RETURN_IF_ERROR(fill(rows[i], &fresh));
+      records.push_back(fresh.bytes());
       ++result->added;
     }
   } else {
     result->removed = table->record_count();
     for (const auto& row : rows) {
-      std::string fresh = layout.blank_record();
-      CW_RETURN_IF_ERROR(fill(layout, row, &fresh));
-      records.push_back(std::move(fresh));
+      data::RecordDraft fresh = data::RecordDraft::blank(layout, kTable);
+      CW_RETURN_IF_ERROR(fill(row, &fresh));
+      records.push_back(fresh.bytes());
     }
     result->added = rows.size();
   }

@@ -37,6 +37,17 @@ int run(int argc, char** argv) {
   check_cmd->add_flag("--repair", check.repair,
                       "Rebuild damaged or outdated indexes from their tables; table records are never changed");
 
+  ExportOptions exp;
+  CLI::App* export_cmd = app.add_subcommand(
+      "export", "Write an estimate (its lines, phase totals and summary) or the standard cost codes as CSV or JSON");
+  export_cmd->add_option("WHAT", exp.what, "An estimate number, or the word codes for the standard cost codes")
+      ->required();
+  std::map<std::string, ExportFormat> formats{{"csv", ExportFormat::kCsv}, {"json", ExportFormat::kJson}};
+  export_cmd->add_option("--format", exp.format, "csv (default) or json")
+      ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case));
+  export_cmd->add_option("-o,--output", exp.output, "The file to write (default: standard output)")
+      ->type_name("FILE");
+
   ImportOptions imp;
   CLI::App* import_cmd = app.add_subcommand(
       "import-codes",
@@ -71,6 +82,10 @@ int run(int argc, char** argv) {
     check.folder = check_folder.empty() ? data_folder : check_folder;
     check.progress = isatty(STDERR_FILENO) && isatty(STDOUT_FILENO);
     return check_command(check, std::cout, std::cerr);
+  }
+  if (export_cmd->parsed()) {
+    exp.folder = data_folder;
+    return export_command(exp, std::cerr);
   }
   if (import_cmd->parsed()) {
     imp.folder = data_folder;
