@@ -20,6 +20,7 @@ packages=(
   libcsv-dev              # claimwright-tool: CSV reading and writing (RFC 4180)
   libcairo2-dev fonts-dejavu-core  # claimwright-tool: reports as PDF, monospaced font
   poppler-utils           # tests read the PDFs back with pdftotext
+  man-db                  # tests lay out the installed man pages
 )
 
 missing=()
