@@ -115,12 +115,15 @@ class Checker {
   }
 
   void check_settings();
-  TableFinding check_table(const std::string& base, const data::TableLayout& expected, const std::string& note);
+  // `extra` (may be empty) checks a table that read whole further; it
+  // returns what is wrong, "" when nothing.
+  TableFinding check_table(const std::string& base, const data::TableLayout& expected, const std::string& note,
+                           const std::function<std::string()>& extra = {});
   void check_index(TableFinding& table, const std::string& table_base, const std::string& index_base,
                    const std::string& key_expr);
   // Compares the index with the one a rebuild would give; "" when they agree.
   std::string compare_index(TableFinding& table, const std::string& index_path, const std::string& key_expr);
-  void check_sample(TableFinding& sample);
+  std::string check_sample();
   std::vector<std::string> registered_estimates(TableFinding& ident);
 
   DataSession& session_;
@@ -162,7 +165,7 @@ void Checker::check_settings() {
 }
 
 TableFinding Checker::check_table(const std::string& base, const data::TableLayout& expected,
-                                  const std::string& note) {
+                                  const std::string& note, const std::function<std::string()>& extra) {
   TableFinding t;
   const std::string wanted = base + ".dbf";
   const auto entry = folder_.find(wanted);
@@ -208,6 +211,13 @@ TableFinding Checker::check_table(const std::string& base, const data::TableLayo
         report(*entry, "damaged: record " + std::to_string(first + i) + " has no valid deletion mark" + note, false);
         return t;
       }
+    }
+  }
+  if (extra) {
+    const std::string problem = extra();
+    if (!problem.empty()) {
+      report(*entry, problem + note, false);
+      return t;
     }
   }
   t.whole = true;
@@ -312,21 +322,15 @@ void Checker::check_index(TableFinding& table, const std::string& table_base, co
   report(shown, problem + "; rebuilt", true);
 }
 
-void Checker::check_sample(TableFinding& sample) {
-  if (!sample.whole) return;
-  sample.dbf.reset();
+std::string Checker::check_sample() {
   std::unique_ptr<data::Table> t;
   data::TableLayout described;
   Status st = session_.areas().open_scratch(data::kSampleTable, true, &t);
   if (st.ok()) st = data::layout_from_template(*t, &described);
-  std::string problem;
-  if (!st.ok()) {
-    problem = st.message();
-  } else {
-    const std::string fields = missing_fields(described, data::estimate_layout());
-    if (!fields.empty()) problem = "new estimate files would not be usable: it " + fields;
-  }
-  if (!problem.empty()) report(data::kSampleTable + std::string(".dbf"), "does not describe the estimate fields: " + problem, false);
+  if (!st.ok()) return "does not describe the estimate fields: " + st.message();
+  const std::string fields = missing_fields(described, data::estimate_layout());
+  if (!fields.empty()) return "new estimate files made from it would not be usable (" + fields + ")";
+  return "";
 }
 
 std::vector<std::string> Checker::registered_estimates(TableFinding& ident) {
@@ -369,11 +373,8 @@ size_t Checker::run() {
     }
     step();
   }
-  {
-    TableFinding sample = check_table(data::kSampleTable, data::sample_layout(), "");
-    check_sample(sample);
-    step();
-  }
+  check_table(data::kSampleTable, data::sample_layout(), "", [this] { return check_sample(); });
+  step();
 
   std::set<std::string> registered;
   std::vector<std::pair<std::string, bool>> to_check;  // base name, in the register

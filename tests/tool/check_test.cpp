@@ -101,6 +101,18 @@ TEST_F(CheckTest, DamagedTablesAndRegisterFaultsAreReportedAndLeftAlone) {
   folder.write("00123.dbf", dbf);
   std::remove(folder.file("00124.dbf").c_str());
   folder.write("OWNER.MEM", "no variables in here");
+  // A template that lost the record of the NOTES field.
+  {
+    std::unique_ptr<data::Table> sample;
+    ASSERT_TRUE(data::Table::open(folder.areas().env(), "SAMPLE", false, &sample).ok());
+    std::vector<std::string> records;
+    std::string bytes;
+    for (uint32_t r = 1; r < sample->record_count(); ++r) {
+      ASSERT_TRUE(sample->read_record(r, &bytes).ok());
+      records.push_back(bytes);
+    }
+    ASSERT_TRUE(sample->rewrite(records).ok());
+  }
   // Another program's table in the folder is passed over.
   ASSERT_TRUE(folder.areas().create_table("OTHER", data::es_trade_layout()).ok());
   ASSERT_TRUE(folder.areas().close_all().ok());
@@ -111,6 +123,7 @@ TEST_F(CheckTest, DamagedTablesAndRegisterFaultsAreReportedAndLeftAlone) {
   EXPECT_EQ(line_for(r.out, "00123.ntx"), "not checked: its table 00123.dbf is not whole");
   EXPECT_EQ(line_for(r.out, "00124.dbf"), "missing");
   EXPECT_EQ(line_for(r.out, "OTHER.dbf"), "not an estimate file; not checked");
+  EXPECT_EQ(line_for(r.out, "SAMPLE.dbf"), "new estimate files made from it would not be usable (lacks the field NOTES)");
   EXPECT_EQ(line_for(r.out, "OWNER.MEM"),
             "lacks the setting X_HARD; lacks the setting X_COMP; lacks the setting X_LINE; lacks the setting X_CODE");
   EXPECT_EQ(folder.read("00123.dbf"), dbf) << "a damaged table is never changed";
