@@ -71,8 +71,9 @@ struct Deleter {
 
 }  // namespace
 
-data::Status render_pdf(const std::vector<PrintedPage>& pages, Paper paper, std::string* pdf) {
-  if (pages.empty()) return data::Status::Invalid("the report holds no page");
+namespace {
+
+data::Status render_pages(const std::vector<PrintedPage>& pages, Paper paper, std::string* pdf) {
   cairo_font_face_t* raw_face = nullptr;
   CW_RETURN_IF_ERROR(find_font(&raw_face));
   std::unique_ptr<cairo_font_face_t, Deleter> face(raw_face);
@@ -150,6 +151,18 @@ data::Status render_pdf(const std::vector<PrintedPage>& pages, Paper paper, std:
   const cairo_status_t st = cairo_surface_status(surface.get());
   if (st != CAIRO_STATUS_SUCCESS) return data::Status::IoError(std::string("PDF: ") + cairo_status_to_string(st), 0);
   return data::Status::Ok();
+}
+
+}  // namespace
+
+data::Status render_pdf(const std::vector<PrintedPage>& pages, Paper paper, std::string* pdf) {
+  if (pages.empty()) return data::Status::Invalid("the report holds no page");
+  data::Status st = render_pages(pages, paper, pdf);
+  // Every cairo object is gone: the font caches of cairo and fontconfig go
+  // too, so the process ends with nothing held.
+  cairo_debug_reset_static_data();
+  FcFini();
+  return st;
 }
 
 }  // namespace cw::tool
