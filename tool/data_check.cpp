@@ -71,23 +71,12 @@ struct TableFinding {
   uint32_t deleted = 0;
 };
 
-// The fields the program reads from a table of this kind: each must be
-// there with its type (widths may differ; values are fitted to them).
+// The fields the program reads from a table of this kind must be there
+// with their types (widths may differ; values are fitted to them). "" when
+// they are, else what is missing.
 std::string missing_fields(const data::TableLayout& have, const data::TableLayout& expected) {
-  std::string out;
-  for (const auto& f : expected.fields()) {
-    const int i = have.find(f.name);
-    std::string problem;
-    if (i < 0) {
-      problem = "lacks the field " + f.name;
-    } else if (have.field(i).type != f.type) {
-      problem = "has the field " + f.name + " of type " + std::string(1, have.field(i).type) + " instead of " +
-                std::string(1, f.type);
-    }
-    if (problem.empty()) continue;
-    out += out.empty() ? problem : "; " + problem;
-  }
-  return out;
+  const std::string field = data::first_missing_field(have, expected);
+  return field.empty() ? "" : "lacks the field " + field + " (or holds it with another type)";
 }
 
 std::string count_text(uint32_t n, const char* one, const char* many) {
@@ -329,7 +318,7 @@ std::string Checker::check_sample() {
   if (st.ok()) st = data::layout_from_template(*t, &described);
   if (!st.ok()) return "does not describe the estimate fields: " + st.message();
   const std::string fields = missing_fields(described, data::estimate_layout());
-  if (!fields.empty()) return "new estimate files made from it would not be usable (" + fields + ")";
+  if (!fields.empty()) return "new estimate files made from it would not be usable: it " + fields;
   return "";
 }
 

@@ -123,7 +123,7 @@ TEST_F(CheckTest, DamagedTablesAndRegisterFaultsAreReportedAndLeftAlone) {
   EXPECT_EQ(line_for(r.out, "00123.ntx"), "not checked: its table 00123.dbf is not whole");
   EXPECT_EQ(line_for(r.out, "00124.dbf"), "missing");
   EXPECT_EQ(line_for(r.out, "OTHER.dbf"), "not an estimate file; not checked");
-  EXPECT_EQ(line_for(r.out, "SAMPLE.dbf"), "new estimate files made from it would not be usable (lacks the field NOTES)");
+  EXPECT_EQ(line_for(r.out, "SAMPLE.dbf"), "new estimate files made from it would not be usable: it lacks the field NOTES (or holds it with another type)");
   EXPECT_EQ(line_for(r.out, "OWNER.MEM"),
             "lacks the setting X_HARD; lacks the setting X_COMP; lacks the setting X_LINE; lacks the setting X_CODE");
   EXPECT_EQ(folder.read("00123.dbf"), dbf) << "a damaged table is never changed";
