@@ -52,6 +52,10 @@ int export_command(const ExportOptions& options, std::ostream& err) {
     EstimateExport estimate;
     st = read_estimate_export(*session, options.what, &estimate);
     if (st.ok()) document = options.format == ExportFormat::kJson ? estimate_json(estimate) : estimate_csv(estimate);
+    if (st.ok() && !estimate.registered)
+      err << "claimwright-tool: estimate " << estimate.number
+          << " has no record in the estimate register: its identification is blank, with no overhead, profit or "
+             "deductible (as the estimate summary prints it)\n";
   }
   if (st.ok()) st = write_output(options.output, document);
   if (!st.ok()) {

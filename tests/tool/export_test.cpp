@@ -2,6 +2,8 @@
 // Python's csv and json modules.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/tool/tool_fixture.h"
 
 namespace cw::tool {
@@ -90,6 +92,15 @@ TEST(ExportEstimate, ErrorsAndStandardOutput) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.substr(0, 13), "record,field,") << "CSV on standard output";
   EXPECT_NE(r.out.find("\r\nnet,,"), std::string::npos) << r.out;
+
+  // Lines without a register record: exported as the summary prints them,
+  // with a word on standard error.
+  std::filesystem::copy_file(folder.file("00123.dbf"), folder.file("00777.dbf"));
+  std::filesystem::copy_file(folder.file("00123.ntx"), folder.file("00777.ntx"));
+  r = run_tool(folder.path(), {"export", "00777", "--format", "json"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"registered\": false"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("estimate 00777 has no record in the estimate register"), std::string::npos) << r.err;
 
   r = run_tool(folder.path(), {"export", "00999"});
   EXPECT_EQ(r.status, 1);
