@@ -94,6 +94,29 @@ TEST_F(CheckTest, IndexFaultsAreFoundAndRepaired) {
   ASSERT_TRUE(folder.areas().close_all().ok());
 }
 
+TEST_F(CheckTest, AnInterruptedDeletionIsLeftForTheProgramToFinish) {
+  // The table was cut off between marking a line deleted and packing: its
+  // header says its index may be stale, and a record carries the mark.
+  std::string dbf = folder.read("00123.dbf");
+  const size_t header = static_cast<unsigned char>(dbf[8]) | static_cast<unsigned char>(dbf[9]) << 8;
+  dbf[20] = static_cast<char>(dbf[20] | 1);
+  dbf[header] = '*';
+  folder.write("00123.dbf", dbf);
+  Outcome r = run_tool(folder.path(), {"check", "--repair"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(line_for(r.out, "00123.dbf"), "ok (2 records, 1 marked deleted)");
+  EXPECT_EQ(line_for(r.out, "00123.ntx"),
+            "may have missed the last changes to its table (the program was interrupted); not rebuilt: an interrupted "
+            "deletion is pending, which the program completes when it next opens 00123.dbf");
+  EXPECT_EQ(folder.read("00123.dbf"), dbf);
+  // As the program opens it: the deletion is finished, the index rebuilt.
+  ASSERT_TRUE(folder.areas().use("00123", "00123").ok());
+  EXPECT_EQ(folder.areas().current()->record_count(), 1u);
+  ASSERT_TRUE(folder.areas().close_all().ok());
+  r = run_tool(folder.path(), {"check"});
+  EXPECT_EQ(r.status, 0) << r.out;
+}
+
 TEST_F(CheckTest, DamagedTablesAndRegisterFaultsAreReportedAndLeftAlone) {
   // A header that claims more records than the file holds.
   std::string dbf = folder.read("00123.dbf");
