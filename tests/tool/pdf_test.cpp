@@ -137,6 +137,26 @@ TEST(PdfCommand, TextAndPageCountMatchTheReport) {
   EXPECT_NE(fonts.out.find("DejaVuSansMono"), std::string::npos) << fonts.out;
 }
 
+TEST(PdfCommand, APageLongerOrWiderThanTheSheetKeepsAllItsText) {
+  TempDir dir;
+  // 90 rows, the last 100 columns wide: the pitch narrows for the whole
+  // document so that nothing falls off the sheet.
+  StreamWriter w;
+  for (int row = 0; row < 89; ++row) w.at(row, 0, "ROW " + std::to_string(row));
+  std::string wide;
+  for (int i = 0; i < 10; ++i) wide += "WIDE" + std::to_string(i) + "    .";
+  w.at(89, 0, wide);
+  w.eject();
+  std::ofstream(dir.path() + "/long.prn", std::ios::binary) << w.bytes;
+  Outcome r = run_tool(dir.path(), {"pdf", "long.prn"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto rows = rows_of(page_text(dir.path(), "long.pdf", 1, 612.0 / 108));
+  ASSERT_EQ(rows.size(), 90u);
+  EXPECT_EQ(rows[0], "ROW 0");
+  EXPECT_EQ(rows[88], "ROW 88");
+  EXPECT_EQ(rows[89], rstrip(wide));
+}
+
 TEST(PdfCommand, OutputNameAndErrors) {
   TempDir dir;
   std::ofstream(dir.path() + "/r.prn", std::ios::binary) << "\r\nHELLO\f\r";
