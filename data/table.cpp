@@ -766,13 +766,17 @@ Status Table::rewrite(const std::vector<std::string>& records) {
   };
   std::unique_ptr<DbfFile> fresh;
   const std::string path = dbf_->path();
-  CW_RETURN_IF_ERROR(with_open_retry(env_.open_errors, name_ + ".dbf", [&]() {
+  Status st = with_open_retry(env_.open_errors, name_ + ".dbf", [&]() {
     next = 0;
+    fresh.reset();
     return DbfFile::write_new(env_.location->fs(), path, layout(), dbf_->stamp(), dbf_->index_stale(),
                               env_.clock->today(), source, &fresh);
-  }));
-  dbf_ = std::move(fresh);
-  if (index_) CW_RETURN_IF_ERROR(rebuild_index(index_path_, key_));
+  });
+  // As for a pack: the old handle goes only once the new file is in its
+  // place, even when making that durable failed.
+  if (fresh) dbf_ = std::move(fresh);
+  CW_RETURN_IF_ERROR(failed_change(st));
+  if (index_) CW_RETURN_IF_ERROR(failed_change(rebuild_index(index_path_, key_)));
   return go_top();
 }
 

@@ -13,6 +13,7 @@ data::Status DataSession::open(const std::string& start_folder, bool keep_bad_se
   data::PosixFileSystem probe;
   if (!probe.is_directory(start_folder)) return data::Status::NotFound("no folder " + start_folder);
   std::unique_ptr<DataSession> s(new DataSession(start_folder));
+  CW_RETURN_IF_ERROR(data::FolderLock::acquire(start_folder, &s->lock_));
   const data::FileRef settings_file{data::Drive::kA, data::kSettingsFile};
   if (data::file_exists(s->location_, settings_file)) {
     s->has_settings_file_ = true;

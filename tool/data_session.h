@@ -4,12 +4,17 @@
 // --data). The settings file OWNER.MEM there is read as the program reads it
 // at start-up: when it says the data lives on a second floppy, the tables
 // are in the folder B inside the start folder (drive B:).
+//
+// The session holds the program's lock on the start folder for as long as
+// it lives, so the tool never works on a folder the program (or another
+// copy of the tool) has open, nor the program on one the tool is changing.
 #include <memory>
 #include <string>
 
 #include "base/clock.h"
 #include "data/data_location.h"
 #include "data/file_system.h"
+#include "data/folder_lock.h"
 #include "data/mem_file.h"
 #include "data/settings.h"
 #include "data/status.h"
@@ -19,11 +24,11 @@ namespace cw::tool {
 
 class DataSession {
  public:
-  // Fails with a message for the user when the folder is missing, when the
-  // settings file cannot be read (unless `keep_bad_settings`: then the
-  // failure is kept in settings_status() and the data is taken to be in the
-  // start folder), or when the settings put the data on drive B: and the
-  // folder B is missing.
+  // Fails with a message for the user when the folder is missing or in use,
+  // when the settings file cannot be read (unless `keep_bad_settings`: then
+  // the failure is kept in settings_status() and the data is taken to be in
+  // the start folder), or when the settings put the data on drive B: and
+  // the folder B is missing.
   static data::Status open(const std::string& start_folder, bool keep_bad_settings,
                            std::unique_ptr<DataSession>* out);
 
@@ -41,6 +46,7 @@ class DataSession {
  private:
   explicit DataSession(const std::string& start_folder);
 
+  std::unique_ptr<data::FolderLock> lock_;
   data::PosixFileSystem fs_;
   SystemClock clock_;
   data::DataLocation location_;
