@@ -3,7 +3,9 @@
 // ratio shows how the cost grows with the data: linear work gives about 10.
 // Check is timed whole (every table read, every index walked and compared
 // with its table) and export as the estimate read in index order with its
-// figures and written as CSV and JSON. Usage: tool_bench [lines] [folder]
+// figures and written as CSV and JSON. Then check again on folders of
+// 1,000 and 10,000 small estimates, where the cost is in the files rather
+// than the lines. Usage: tool_bench [lines] [folder]
 #include <stdlib.h>
 
 #include <chrono>
@@ -74,6 +76,61 @@ void make_folder(const std::string& dir, uint32_t lines) {
   check(areas.close_all(), "lines");
 }
 
+// A data folder of `estimates` registered estimates of 10 lines each: one
+// estimate made through the data engine, its two files copied under the
+// other numbers, the register written in one step.
+void make_register(const std::string& dir, uint32_t estimates) {
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  cw::data::PosixFileSystem fs;
+  cw::data::DataLocation location(fs, dir);
+  cw::FixedClock clock(cw::Date{2026, 12, 22});
+  cw::data::WorkAreas areas(location, clock);
+  check(cw::data::ensure_master_tables(areas), "master tables");
+  check(cw::data::create_estimate_files(areas, "E0"), "estimate");
+  check(areas.use("E0", "E0"), "estimate");
+  for (int i = 0; i < 10; ++i) {
+    check(areas.current()->append_blank(), "line");
+    check(areas.current()->replace("PHASE", std::to_string(i)), "line");
+    check(areas.current()->replace("QTY", 2.5), "line");
+  }
+  check(areas.close_all(), "estimate");
+  check(areas.use("ES_IDENT", "Es_estx"), "register");
+  cw::data::Table& reg = *areas.current();
+  std::vector<std::string> records;
+  for (uint32_t i = 0; i < estimates; ++i) {
+    const std::string number = "E" + std::to_string(i);
+    auto d = cw::data::RecordDraft::blank(reg.layout());
+    check(d.set("EST_NO", number), "register");
+    records.push_back(d.bytes());
+    if (i == 0) continue;
+    std::filesystem::copy_file(dir + "/E0.dbf", dir + "/" + number + ".dbf");
+    std::filesystem::copy_file(dir + "/E0.ntx", dir + "/" + number + ".ntx");
+  }
+  check(reg.rewrite(records), "register");
+  check(areas.close_all(), "register");
+}
+
+double check_register(const std::string& dir, uint32_t estimates) {
+  make_register(dir, estimates);
+  std::unique_ptr<cw::tool::DataSession> session;
+  check(cw::tool::DataSession::open(dir, false, &session), "session");
+  double best = 1e30;
+  for (int run = 0; run < 3; ++run) {
+    auto t0 = Clock::now();
+    size_t files = 0;
+    cw::tool::CheckObserver observer;
+    observer.on_file = [&](const cw::tool::FileVerdict& v) {
+      ++files;
+      if (!v.whole) std::fprintf(stderr, "%s: %s\n", v.file.c_str(), v.verdict.c_str());
+    };
+    if (cw::tool::check_data_location(*session, false, observer) != 0) std::exit(1);
+    best = std::min(best, ms_since(t0));
+    if (files != 10 + 2 * static_cast<size_t>(estimates)) std::exit(1);
+  }
+  return best;
+}
+
 struct Times {
   double check_ms, export_ms;
 };
@@ -118,6 +175,10 @@ int main(int argc, char** argv) {
   std::printf("%-8s %8.1f ms %8.1f ms %8.2f\n", "export", a.export_ms, b.export_ms, b.export_ms / a.export_ms);
   std::printf("per line: check %.2f us, export %.2f us (at %u lines)\n", b.check_ms * 1000 / n,
               b.export_ms * 1000 / n, n);
+  const double few = check_register(dir + "/few", 1000), many = check_register(dir + "/many", 10000);
+  std::printf("check of a folder of estimates of 10 lines, best of 3 runs\n");
+  std::printf("%-8s %10s %10s %8s\n", "", "1000", "10000", "ratio");
+  std::printf("%-8s %8.1f ms %8.1f ms %8.2f\n", "check", few, many, many / few);
   std::filesystem::remove_all(dir);
   return 0;
 }
