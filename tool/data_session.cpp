@@ -34,4 +34,9 @@ data::Status DataSession::open(const std::string& start_folder, bool keep_bad_se
   return data::Status::Ok();
 }
 
+data::Status DataSession::where(const data::Status& st) const {
+  if (st.code() != data::Status::Code::kNotFound) return st;
+  return data::Status::NotFound(st.message() + " (the data folder is " + data_folder_ + ")", st.os_error());
+}
+
 }  // namespace cw::tool

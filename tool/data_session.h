@@ -42,6 +42,9 @@ class DataSession {
   const data::MemVariables& settings_variables() const { return settings_vars_; }
   // The folder the tables are in.
   const std::string& data_folder() const { return data_folder_; }
+  // `st` with the data folder named when it is a missing file, so that a
+  // user who ran the tool in the wrong folder sees where it looked.
+  data::Status where(const data::Status& st) const;
 
  private:
   explicit DataSession(const std::string& start_folder);

@@ -57,6 +57,7 @@ int export_command(const ExportOptions& options, std::ostream& err) {
           << " has no record in the estimate register: its identification is blank, with no overhead, profit or "
              "deductible (as the estimate summary prints it)\n";
   }
+  if (session) st = session->where(st);
   if (st.ok()) st = write_output(options.output, document);
   if (!st.ok()) {
     err << "claimwright-tool: " << st.message() << "\n";

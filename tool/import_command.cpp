@@ -27,6 +27,7 @@ int import_codes_command(const ImportOptions& options, std::ostream& out, std::o
     st = import_price_list(*session, rows,
                            options.mode == ImportMode::kReplace ? PriceListMode::kReplace : PriceListMode::kMerge,
                            &result);
+  if (session) st = session->where(st);
   if (!st.ok()) {
     err << "claimwright-tool: " << st.message() << "\n";
     err << "claimwright-tool: nothing was imported; the cost codes are unchanged\n";

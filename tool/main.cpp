@@ -8,7 +8,6 @@
 #include <CLI/CLI.hpp>
 #include <exception>
 #include <iostream>
-#include <map>
 #include <string>
 
 #include "tool/commands.h"
@@ -42,9 +41,10 @@ int run(int argc, char** argv) {
       "export", "Write an estimate (its lines, phase totals and summary) or the standard cost codes as CSV or JSON");
   export_cmd->add_option("WHAT", exp.what, "An estimate number, or the word codes for the standard cost codes")
       ->required();
-  std::map<std::string, ExportFormat> formats{{"csv", ExportFormat::kCsv}, {"json", ExportFormat::kJson}};
-  export_cmd->add_option("--format", exp.format, "csv (default) or json")
-      ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case));
+  std::string format = "csv";
+  export_cmd->add_option("--format", format, "csv (default) or json")
+      ->type_name("FORMAT")
+      ->check(CLI::IsMember({"csv", "json"}, CLI::ignore_case));
   export_cmd->add_option("-o,--output", exp.output, "The file to write (default: standard output)")
       ->type_name("FILE");
 
@@ -85,6 +85,7 @@ int run(int argc, char** argv) {
   }
   if (export_cmd->parsed()) {
     exp.folder = data_folder;
+    exp.format = format == "json" ? ExportFormat::kJson : ExportFormat::kCsv;
     return export_command(exp, std::cerr);
   }
   if (import_cmd->parsed()) {
