@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -85,6 +86,7 @@ int run(int argc, char** argv) {
   }
   if (export_cmd->parsed()) {
     exp.folder = data_folder;
+    for (char& c : format) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     exp.format = format == "json" ? ExportFormat::kJson : ExportFormat::kCsv;
     return export_command(exp, std::cerr);
   }
