@@ -64,7 +64,7 @@ class FolderEntries {
 // What the check of one table found; the index check reads it.
 struct TableFinding {
   bool present = false;
-  bool whole = false;
+  bool whole = false;  // read to its end: its index can be checked against it
   bool foreign = false;  // a table of another program, found in the folder
   std::string path;
   std::unique_ptr<data::DbfFile> dbf;
@@ -107,13 +107,15 @@ class Checker {
   // `extra` (may be empty) checks a table that read whole further; it
   // returns what is wrong, "" when nothing.
   TableFinding check_table(const std::string& base, const data::TableLayout& expected, const std::string& note,
-                           const std::function<std::string()>& extra = {});
+                           const std::function<std::string(data::DbfFile&)>& extra = {});
   void check_index(TableFinding& table, const std::string& table_base, const std::string& index_base,
                    const std::string& key_expr);
   // Compares the index with the one a rebuild would give; "" when they agree.
   std::string compare_index(TableFinding& table, const std::string& index_path, const std::string& key_expr);
   std::string check_sample();
-  std::vector<std::string> registered_estimates(TableFinding& ident);
+  // The base names of the register's estimate files into *out; what is
+  // wrong with the register's numbers, "" when nothing.
+  std::string register_numbers(data::DbfFile& ident, std::vector<std::string>* out);
 
   DataSession& session_;
   bool repair_;
@@ -154,7 +156,7 @@ void Checker::check_settings() {
 }
 
 TableFinding Checker::check_table(const std::string& base, const data::TableLayout& expected,
-                                  const std::string& note, const std::function<std::string()>& extra) {
+                                  const std::string& note, const std::function<std::string(data::DbfFile&)>& extra) {
   TableFinding t;
   const std::string wanted = base + ".dbf";
   const auto entry = folder_.find(wanted);
@@ -203,9 +205,10 @@ TableFinding Checker::check_table(const std::string& base, const data::TableLayo
     }
   }
   if (extra) {
-    const std::string problem = extra();
+    const std::string problem = extra(*t.dbf);
     if (!problem.empty()) {
       report(*entry, problem + note, false);
+      t.whole = true;  // readable to its end: its index can still be checked
       return t;
     }
   }
@@ -322,29 +325,37 @@ std::string Checker::check_sample() {
   return "";
 }
 
-std::vector<std::string> Checker::registered_estimates(TableFinding& ident) {
-  std::vector<std::string> out;
-  if (!ident.whole) return out;
-  data::DbfFile& dbf = *ident.dbf;
+std::string Checker::register_numbers(data::DbfFile& dbf, std::vector<std::string>* out) {
   const int f = dbf.layout().find("EST_NO");
+  std::map<std::string, uint32_t> first_record;  // file name -> record
+  std::string problems;
+  auto problem = [&](const std::string& p) { problems += problems.empty() ? p : "; " + p; };
   std::string bytes;
   for (uint32_t r = 1; r <= dbf.record_count(); ++r) {
-    if (!dbf.read_record(r, &bytes).ok()) break;
+    if (!dbf.read_record(r, &bytes).ok()) return "cannot be read to its end";
     data::Record rec(dbf.layout(), bytes);
     if (rec.deleted()) continue;
     std::string name;
     const std::string number = rec.text(f);
+    std::string shown = number;
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    shown = "estimate number \"" + cp437_to_utf8_text(shown) + "\"";
     if (!data::estimate_file_name(number, &name).ok()) {
-      std::string shown = number;
-      while (!shown.empty() && shown.back() == ' ') shown.pop_back();
-      report("ES_IDENT.dbf", "estimate number \"" + cp437_to_utf8_text(shown) + "\" (record " + std::to_string(r) +
-                                 ") cannot name its files",
-             false);
+      problem(shown + " (record " + std::to_string(r) + ") cannot name its files");
       continue;
     }
-    out.push_back(data::to_upper(name));
+    name = data::to_upper(name);
+    auto [it, fresh] = first_record.emplace(name, r);
+    if (!fresh) {
+      // Both records would share one estimate's files: deleting either
+      // identification erases the other's lines.
+      problem(shown + " is in the register twice (records " + std::to_string(it->second) + " and " +
+              std::to_string(r) + ")");
+      continue;
+    }
+    out->push_back(name);
   }
-  return out;
+  return problems;
 }
 
 size_t Checker::run() {
@@ -355,20 +366,19 @@ size_t Checker::run() {
 
   std::vector<std::string> estimates;
   for (const auto& m : masters) {
-    TableFinding t = check_table(m.table, m.layout(), "");
+    std::function<std::string(data::DbfFile&)> numbers;
+    if (std::string_view(m.table) == "ES_IDENT")
+      numbers = [&](data::DbfFile& dbf) { return register_numbers(dbf, &estimates); };
+    TableFinding t = check_table(m.table, m.layout(), "", numbers);
     check_index(t, m.table, m.index, m.key_expr);
-    if (std::string_view(m.table) == "ES_IDENT") {
-      estimates = registered_estimates(t);
-    }
     step();
   }
-  check_table(data::kSampleTable, data::sample_layout(), "", [this] { return check_sample(); });
+  check_table(data::kSampleTable, data::sample_layout(), "", [this](data::DbfFile&) { return check_sample(); });
   step();
 
-  std::set<std::string> registered;
+  std::set<std::string> registered(estimates.begin(), estimates.end());
   std::vector<std::pair<std::string, bool>> to_check;  // base name, in the register
-  for (const auto& e : estimates)
-    if (registered.insert(e).second) to_check.emplace_back(e, true);
+  for (const auto& e : estimates) to_check.emplace_back(e, true);
   for (const auto& base : folder_.table_bases()) {
     if (registered.count(base) || data::is_program_file_name(base)) continue;
     std::string clean;

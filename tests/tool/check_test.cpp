@@ -124,6 +124,14 @@ TEST_F(CheckTest, DamagedTablesAndRegisterFaultsAreReportedAndLeftAlone) {
   folder.write("00123.dbf", dbf);
   std::remove(folder.file("00124.dbf").c_str());
   folder.write("OWNER.MEM", "no variables in here");
+  // Register records under a number that cannot name a file, and under a
+  // number already in the register.
+  for (const char* number : {"../X", "00124"}) {
+    ASSERT_TRUE(folder.areas().use("ES_IDENT", "Es_estx").ok());
+    ASSERT_TRUE(folder.areas().current()->append_blank().ok());
+    ASSERT_TRUE(folder.areas().current()->replace("EST_NO", number).ok());
+    ASSERT_TRUE(folder.areas().close_all().ok());
+  }
   // A template that lost the record of the NOTES field.
   {
     std::unique_ptr<data::Table> sample;
@@ -146,6 +154,10 @@ TEST_F(CheckTest, DamagedTablesAndRegisterFaultsAreReportedAndLeftAlone) {
   EXPECT_EQ(line_for(r.out, "00123.ntx"), "not checked: its table 00123.dbf is not whole");
   EXPECT_EQ(line_for(r.out, "00124.dbf"), "missing");
   EXPECT_EQ(line_for(r.out, "OTHER.dbf"), "not an estimate file; not checked");
+  EXPECT_EQ(line_for(r.out, "ES_IDENT.dbf"),
+            "estimate number \"../X\" (record 3) cannot name its files; "
+            "estimate number \"00124\" is in the register twice (records 2 and 4)");
+  EXPECT_EQ(line_for(r.out, "Es_estx.ntx"), "ok");
   EXPECT_EQ(line_for(r.out, "SAMPLE.dbf"), "new estimate files made from it would not be usable: it lacks the field NOTES (or holds it with another type)");
   EXPECT_EQ(line_for(r.out, "OWNER.MEM"),
             "lacks the setting X_HARD; lacks the setting X_COMP; lacks the setting X_LINE; lacks the setting X_CODE");
