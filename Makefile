@@ -2,12 +2,15 @@
 # make run      build, then start the program with its data in ./var
 # make test     build, then run every test
 # make asan     build with AddressSanitizer and UndefinedBehaviorSanitizer and run the tests
+# make install  install claimwright and claimwright-tool with their man pages
+#               under PREFIX (default /usr/local), staged under DESTDIR if set
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all bootstrap configure run test asan clean
+.PHONY: all bootstrap configure run test asan install clean
 
 all: $(BUILD)/claimwright
 
@@ -32,6 +35,9 @@ asan: bootstrap
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+install: $(BUILD)/claimwright
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -17,7 +17,7 @@ namespace cw::app {
 
 namespace {
 
-constexpr const char* kSettingsFile = "OWNER.MEM";
+using data::kSettingsFile;
 
 // A data-engine failure that the open-error prompt did not settle ends the
 // program with the row-0 report.
@@ -60,11 +60,7 @@ void restore_settings(Program& p) {
   check(data::restore_mem_file(p.data.location(), data::FileRef{data::Drive::kA, kSettingsFile}, &vars, prompt(p)),
         "APPMAIN");
   // Only the variables in the file change; the others keep their values.
-  data::Settings& st = p.settings;
-  st.x_hard = vars.logical("X_HARD", st.x_hard);
-  st.x_comp = vars.text("X_COMP", st.x_comp);
-  st.x_line = vars.text("X_LINE", st.x_line);
-  st.x_code = vars.logical("X_CODE", st.x_code);
+  data::settings_from_variables(vars, &p.settings);
   p.settings_loaded = true;
 }
 

@@ -94,12 +94,18 @@ std::string standard_key_expression(std::string_view index_name, const TableLayo
   return {};
 }
 
-Status check_fields(const Table& t, const TableLayout& expected) {
+std::string first_missing_field(const TableLayout& have, const TableLayout& expected) {
   for (const FieldDef& f : expected.fields()) {
-    const int i = t.layout().find(f.name);
-    if (i < 0 || t.layout().field(i).type != f.type)
-      return Status::Corrupt(t.name() + ".dbf is not the table this module keeps (field " + f.name + ")");
+    const int i = have.find(f.name);
+    if (i < 0 || have.field(i).type != f.type) return f.name;
   }
+  return {};
+}
+
+Status check_fields(const Table& t, const TableLayout& expected) {
+  const std::string missing = first_missing_field(t.layout(), expected);
+  if (!missing.empty())
+    return Status::Corrupt(t.name() + ".dbf is not the table this module keeps (field " + missing + ")");
   return Status::Ok();
 }
 

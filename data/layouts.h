@@ -56,6 +56,9 @@ bool is_program_file_name(std::string_view base);
 // type): a foreign or damaged file under the name of one of these tables,
 // which the modules could not read as theirs.
 Status check_fields(const Table& table, const TableLayout& expected);
+// The first field of `expected` that `have` lacks, by name and type; ""
+// when it has them all.
+std::string first_missing_field(const TableLayout& have, const TableLayout& expected);
 
 // The base name of an estimate's files: the number without trailing blanks,
 // checked (Status::Invalid for a number that could not be a safe file name,

@@ -5,6 +5,8 @@
 // the reports read them.
 #include <string>
 
+#include "data/mem_file.h"
+
 namespace cw::data {
 
 struct Settings {
@@ -13,5 +15,12 @@ struct Settings {
   std::string x_line = std::string(32, ' ');  // X_LINE: second report header line
   bool x_code = false;                        // X_CODE: the detail report prints cost codes
 };
+
+// The name of the settings file, in the folder the program is started in.
+inline constexpr const char* kSettingsFile = "OWNER.MEM";
+
+// Takes the settings from the variables restored from OWNER.MEM; a setting
+// the file does not hold keeps its value in *settings.
+void settings_from_variables(const MemVariables& vars, Settings* settings);
 
 }  // namespace cw::data

@@ -751,6 +751,35 @@ Status Table::scan(const std::function<Status(const Record&)>& visit) {
   return Status::Ok();
 }
 
+Status Table::rewrite(const std::vector<std::string>& records) {
+  if (read_only_) return Status::Invalid(name_ + ".dbf is open for reading only");
+  const size_t len = static_cast<size_t>(layout().record_length());
+  for (const auto& r : records) {
+    if (r.size() != len || (r[0] != ' ' && r[0] != '*')) return Status::Invalid(name_ + ".dbf: not a record of this table");
+  }
+  CW_RETURN_IF_ERROR(begin_change());
+  size_t next = 0;
+  DbfFile::RecordSource source = [&](std::string* rec, bool* got) -> Status {
+    *got = next < records.size();
+    if (*got) *rec = records[next++];
+    return Status::Ok();
+  };
+  std::unique_ptr<DbfFile> fresh;
+  const std::string path = dbf_->path();
+  Status st = with_open_retry(env_.open_errors, name_ + ".dbf", [&]() {
+    next = 0;
+    fresh.reset();
+    return DbfFile::write_new(env_.location->fs(), path, layout(), dbf_->stamp(), dbf_->index_stale(),
+                              env_.clock->today(), source, &fresh);
+  });
+  // As for a pack: the old handle goes only once the new file is in its
+  // place, even when making that durable failed.
+  if (fresh) dbf_ = std::move(fresh);
+  CW_RETURN_IF_ERROR(failed_change(st));
+  if (index_) CW_RETURN_IF_ERROR(failed_change(rebuild_index(index_path_, key_)));
+  return go_top();
+}
+
 Status Table::for_each(const std::function<Status(Table&)>& visit) {
   CW_RETURN_IF_ERROR(go_top());
   while (!eof_) {

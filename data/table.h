@@ -202,6 +202,14 @@ class Table {
   // estimates) is then not there at all. The pointer goes to the end.
   void take_back_appends(uint32_t keep);
 
+  // Writes the table anew holding exactly `records` (each a whole record,
+  // flag first, of this table's record length), beside the old file and
+  // renamed into place, then rebuilds the attached index; the pointer goes
+  // to the first record. The stale mark is set first, so a crash leaves the
+  // old table or the new one, and an index that does not follow it is
+  // rebuilt when the table is next opened with it.
+  Status rewrite(const std::vector<std::string>& records);
+
   // The record loop: visits every record from the first in the current order
   // to the end. `visit` may read, replace or delete the current record; a
   // Status other than Ok stops the loop and is returned.

@@ -141,45 +141,50 @@ std::string up_to_blank(std::string_view s) {
 
 }  // namespace
 
+Status layout_from_template(Table& tmpl, TableLayout* out) {
+  std::vector<FieldDef> fields;
+  const TableLayout& tl = tmpl.layout();
+  const int f_name = tl.find("FIELD_NAME"), f_type = tl.find("FIELD_TYPE"), f_len = tl.find("FIELD_LEN"),
+            f_dec = tl.find("FIELD_DEC");
+  if (f_name < 0 || f_type < 0 || f_len < 0 || f_dec < 0 || tl.field(f_len).type != kNumericField ||
+      tl.field(f_dec).type != kNumericField) {
+    return Status::Invalid(tmpl.name() + ".dbf is not a structure table");
+  }
+  std::string bytes;
+  for (uint32_t i = 1; i <= tmpl.record_count(); ++i) {
+    CW_RETURN_IF_ERROR(tmpl.read_record(i, &bytes));
+    Record r(tl, bytes);
+    if (r.deleted()) continue;
+    FieldDef f;
+    f.name = to_upper(up_to_blank(r.raw(f_name)));
+    std::string_view type = r.raw(f_type);
+    f.type = type.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(type[0])));
+    f.width = static_cast<int>(r.number(f_len));
+    f.decimals = static_cast<int>(r.number(f_dec));
+    if (f.type == kDateField) {
+      f.width = kDateWidth;
+      f.decimals = 0;
+    } else if (f.type == kCharField) {
+      f.decimals = 0;
+    }
+    Status st = check_field(f, true);
+    if (!st.ok()) return Status::Invalid(tmpl.name() + ".dbf record " + std::to_string(i) + ": " + st.message());
+    fields.push_back(std::move(f));
+  }
+  Status st = TableLayout::make(std::move(fields), out);
+  if (!st.ok()) return Status::Invalid(tmpl.name() + ".dbf: " + st.message());
+  return Status::Ok();
+}
+
 Status WorkAreas::create_from_template(std::string_view new_name, std::string_view template_name,
                                        bool index_to_follow) {
   std::string new_clean;
   CW_RETURN_IF_ERROR(check_base_name(new_name, &new_clean));
   TableLayout layout;
   {
-    std::vector<FieldDef> fields;
     std::unique_ptr<Table> tmpl;
     CW_RETURN_IF_ERROR(open_scratch(template_name, true, &tmpl));
-    const TableLayout& tl = tmpl->layout();
-    const int f_name = tl.find("FIELD_NAME"), f_type = tl.find("FIELD_TYPE"), f_len = tl.find("FIELD_LEN"),
-              f_dec = tl.find("FIELD_DEC");
-    if (f_name < 0 || f_type < 0 || f_len < 0 || f_dec < 0 || tl.field(f_len).type != kNumericField ||
-        tl.field(f_dec).type != kNumericField) {
-      return Status::Invalid(tmpl->name() + ".dbf is not a structure table");
-    }
-    std::string bytes;
-    for (uint32_t i = 1; i <= tmpl->record_count(); ++i) {
-      CW_RETURN_IF_ERROR(tmpl->read_record(i, &bytes));
-      Record r(tl, bytes);
-      if (r.deleted()) continue;
-      FieldDef f;
-      f.name = to_upper(up_to_blank(r.raw(f_name)));
-      std::string_view type = r.raw(f_type);
-      f.type = type.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(type[0])));
-      f.width = static_cast<int>(r.number(f_len));
-      f.decimals = static_cast<int>(r.number(f_dec));
-      if (f.type == kDateField) {
-        f.width = kDateWidth;
-        f.decimals = 0;
-      } else if (f.type == kCharField) {
-        f.decimals = 0;
-      }
-      Status st = check_field(f, true);
-      if (!st.ok()) return Status::Invalid(tmpl->name() + ".dbf record " + std::to_string(i) + ": " + st.message());
-      fields.push_back(std::move(f));
-    }
-    Status st = TableLayout::make(std::move(fields), &layout);
-    if (!st.ok()) return Status::Invalid(tmpl->name() + ".dbf: " + st.message());
+    CW_RETURN_IF_ERROR(layout_from_template(*tmpl, &layout));
   }
   return create_table(new_clean, layout, index_to_follow);
 }

@@ -29,6 +29,11 @@
 
 namespace cw::data {
 
+// The layout that the structure table `tmpl` describes, as create_from_template
+// reads it (below). Status::Invalid names the first record that makes no valid
+// field.
+Status layout_from_template(Table& tmpl, TableLayout* out);
+
 class WorkAreas {
  public:
   static constexpr int kAreaCount = 6;

@@ -15,6 +15,12 @@ packages=(
   tmux                    # end-to-end tests of resize
   libcups2-dev            # printing through the system's print spooler
   cups cups-client        # the tests' private print spooler (cupsd, lpadmin, lpstat)
+  libcli11-dev            # claimwright-tool: command line
+  nlohmann-json3-dev      # claimwright-tool: JSON export
+  libcsv-dev              # claimwright-tool: CSV reading and writing (RFC 4180)
+  libcairo2-dev fonts-dejavu-core  # claimwright-tool: reports as PDF, monospaced font
+  poppler-utils           # tests read the PDFs back with pdftotext
+  man-db                  # tests lay out the installed man pages
 )
 
 missing=()

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
@@ -31,7 +32,7 @@ using testing::TempDir;
 constexpr const char* kEstimate = "CRASH";
 
 struct Op {
-  char kind = 0;  // A append, R replace phase, D delete + pack, I index rebuild, C close and reopen
+  char kind = 0;  // A append, R replace phase, D delete + pack, W every phase in one rewrite, I index rebuild, C close and reopen
   int seq = 0;
   std::string phase;
 };
@@ -55,6 +56,9 @@ void apply(Model& m, const Op& op) {
     case 'A':
     case 'R': m[op.seq] = op.phase; break;
     case 'D': m.erase(op.seq); break;
+    case 'W':
+      for (auto& [seq, phase] : m) phase = op.phase;
+      break;
     default: break;
   }
 }
@@ -88,7 +92,7 @@ void run_writer(FileSystem& fs, const std::string& dir, int first_seq, unsigned 
   int seq = first_seq;
   for (int i = 0; i < ops; ++i) {
     Table* t = areas.current();
-    int pick = static_cast<int>(rng() % 20);
+    int pick = static_cast<int>(rng() % 21);
     Op op;
     if (pick < 11 || t->record_count() == 0) {
       op = {'A', seq++, trim(phases[rng() % 6])};
@@ -99,6 +103,8 @@ void run_writer(FileSystem& fs, const std::string& dir, int first_seq, unsigned 
       (void)t->go_to(1 + rng() % t->record_count());
       op = {'D', seq_of(*t), ""};
     } else if (pick < 19) {
+      op = {'W', 0, trim(phases[rng() % 6])};
+    } else if (pick < 20) {
       op = {'I', 0, ""};
     } else {
       op = {'C', 0, ""};
@@ -121,6 +127,18 @@ void run_writer(FileSystem& fs, const std::string& dir, int first_seq, unsigned 
         st = t->delete_record();
         if (st.ok()) st = t->pack();
         break;
+      case 'W': {
+        std::vector<std::string> records;
+        std::string bytes;
+        for (uint32_t r = 1; st.ok() && r <= t->record_count(); ++r) {
+          st = t->read_record(r, &bytes);
+          RecordDraft draft(t->layout(), bytes);
+          if (st.ok()) st = draft.set("PHASE", op.phase);
+          records.push_back(draft.bytes());
+        }
+        if (st.ok()) st = t->rewrite(records);
+        break;
+      }
       case 'I': st = areas.index_on(kEstimateKey, kEstimate); break;
       default: st = areas.use(kEstimate, kEstimate); break;
     }
@@ -273,10 +291,16 @@ TEST(Crash, WriterEndedAtEachWriteSyncAndRename) {
     prepare(dir.path());
     PosixFileSystem posix;
     FaultyFileSystem counting(posix);
-    int devnull = ::open("/dev/null", O_WRONLY);
-    run_writer(counting, dir.path(), 0, 7, 40, devnull);
-    ::close(devnull);
+    const std::string said = dir.path() + "/said.txt";
+    int out = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    run_writer(counting, dir.path(), 0, 7, 40, out);
+    ::close(out);
     for (int k = 0; k < 3; ++k) total[k] = counting.count(static_cast<FaultyFileSystem::Op>(k));
+    std::ifstream in(said);
+    std::string line;
+    int rewrites = 0;
+    while (std::getline(in, line)) rewrites += line.rfind("B W", 0) == 0;
+    ASSERT_GT(rewrites, 0) << "the run rewrites the table in one step";
   }
   ASSERT_GT(total[0], 40);
   ASSERT_GT(total[2], 2) << "the run packs and rebuilds the index";

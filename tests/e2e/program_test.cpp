@@ -313,5 +313,35 @@ TEST_F(ProgramTest, SigtermRestoresTheTerminal) {
   EXPECT_TRUE(app().terminal_restored());
 }
 
+// A price list loaded by claimwright-tool is what the program's cost code
+// browse shows at its next start, in key order.
+TEST_F(ProgramTest, CodesImportedByTheToolAreBrowsedByTheProgram) {
+  start_with_setup();
+  quit_and_expect_restored();
+  std::ofstream(dir_ + "/prices.csv") << "costcode,trade,descript,unit,unitcost\r\n"
+                                         "0300,DW,HANG DRYWALL,SF,1.50\r\n"
+                                         "0100,CA,\"FRAMING, WALLS\",LF,12.50\r\n";
+  const std::string cmd = "cd " + dir_ + " && " + CW_BINARY_DIR + "/claimwright-tool import-codes prices.csv >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+
+  start();
+  pass_title_and_date();
+  wait_for_menu_bar();
+  app().send(Key::kEnter);
+  ASSERT_TRUE(app().wait_for_row_text(2, "a. Estimate identification")) << app().screen_text();
+  app().send(Key::kDown);
+  app().send(Key::kDown);
+  app().send(Key::kEnter);
+  ASSERT_TRUE(app().wait_for_row_text(0, " Standard costcodes ")) << app().screen_text();
+  ASSERT_TRUE(app().wait_for_text("0100   CA    FRAMING, WALLS")) << app().screen_text();
+  const std::string screen = app().screen_text();
+  const size_t first = screen.find("0100   CA    FRAMING, WALLS"), second = screen.find("0300   DW    HANG DRYWALL");
+  ASSERT_NE(second, std::string::npos) << screen;
+  EXPECT_LT(first, second) << "key order";
+  app().send(Key::kEsc);
+  wait_for_menu_bar();
+  quit_and_expect_restored();
+}
+
 }  // namespace
 }  // namespace cw::e2e

@@ -1,0 +1,184 @@
+// Times claimwright-tool's check and export on estimates of 10,000 and
+// 100,000 lines (real files in a temporary folder), side by side, so the
+// ratio shows how the cost grows with the data: linear work gives about 10.
+// Check is timed whole (every table read, every index walked and compared
+// with its table) and export as the estimate read in index order with its
+// figures and written as CSV and JSON. Then check again on folders of
+// 1,000 and 10,000 small estimates, where the cost is in the files rather
+// than the lines. Usage: tool_bench [lines] [folder]
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "data/layouts.h"
+#include "data/record.h"
+#include "data/table.h"
+#include "data/work_areas.h"
+#include "tool/data_check.h"
+#include "tool/data_session.h"
+#include "tool/estimate_export.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using cw::data::Status;
+
+void check(const Status& st, const char* what) {
+  if (!st.ok()) {
+    std::fprintf(stderr, "%s: %s\n", what, st.message().c_str());
+    std::exit(1);
+  }
+}
+
+double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+// A data folder with the master tables and one estimate of `lines` lines
+// in 40 phases, written in one step and indexed.
+void make_folder(const std::string& dir, uint32_t lines) {
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  cw::data::PosixFileSystem fs;
+  cw::data::DataLocation location(fs, dir);
+  cw::FixedClock clock(cw::Date{2026, 12, 22});
+  cw::data::WorkAreas areas(location, clock);
+  check(cw::data::ensure_master_tables(areas), "master tables");
+  check(areas.use("ES_IDENT", "Es_estx"), "register");
+  cw::data::Table& reg = *areas.current();
+  check(reg.append_blank(), "register");
+  check(reg.replace("EST_NO", "BENCH"), "register");
+  check(reg.replace("OVERHEAD", 8.0), "register");
+  check(reg.replace("PROFIT", 5.0), "register");
+  check(areas.close_all(), "register");
+  check(cw::data::create_estimate_files(areas, "BENCH"), "estimate");
+  check(areas.use("BENCH", "BENCH"), "estimate");
+  cw::data::Table& t = *areas.current();
+  std::vector<std::string> records;
+  records.reserve(lines);
+  for (uint32_t i = 0; i < lines; ++i) {
+    auto d = cw::data::RecordDraft::blank(t.layout());
+    char phase[3], code[5];
+    std::snprintf(phase, sizeof phase, "%02u", (i * 7u) % 40u);
+    std::snprintf(code, sizeof code, "%04u", (i * 7919u) % 10000u);
+    check(d.set("PHASE", phase), "line");
+    check(d.set("PHASEDESC", "ROOM"), "line");
+    check(d.set("COSTCODE", code), "line");
+    check(d.set("QTY", 1.0 + i % 97), "line");
+    check(d.set("UNITCOST", 3.35 + i % 13), "line");
+    check(d.set("DEPREC", static_cast<double>(i % 30)), "line");
+    records.push_back(d.bytes());
+  }
+  check(t.rewrite(records), "lines");
+  check(areas.close_all(), "lines");
+}
+
+// A data folder of `estimates` registered estimates of 10 lines each: one
+// estimate made through the data engine, its two files copied under the
+// other numbers, the register written in one step.
+void make_register(const std::string& dir, uint32_t estimates) {
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  cw::data::PosixFileSystem fs;
+  cw::data::DataLocation location(fs, dir);
+  cw::FixedClock clock(cw::Date{2026, 12, 22});
+  cw::data::WorkAreas areas(location, clock);
+  check(cw::data::ensure_master_tables(areas), "master tables");
+  check(cw::data::create_estimate_files(areas, "E0"), "estimate");
+  check(areas.use("E0", "E0"), "estimate");
+  for (int i = 0; i < 10; ++i) {
+    check(areas.current()->append_blank(), "line");
+    check(areas.current()->replace("PHASE", std::to_string(i)), "line");
+    check(areas.current()->replace("QTY", 2.5), "line");
+  }
+  check(areas.close_all(), "estimate");
+  check(areas.use("ES_IDENT", "Es_estx"), "register");
+  cw::data::Table& reg = *areas.current();
+  std::vector<std::string> records;
+  for (uint32_t i = 0; i < estimates; ++i) {
+    const std::string number = "E" + std::to_string(i);
+    auto d = cw::data::RecordDraft::blank(reg.layout());
+    check(d.set("EST_NO", number), "register");
+    records.push_back(d.bytes());
+    if (i == 0) continue;
+    std::filesystem::copy_file(dir + "/E0.dbf", dir + "/" + number + ".dbf");
+    std::filesystem::copy_file(dir + "/E0.ntx", dir + "/" + number + ".ntx");
+  }
+  check(reg.rewrite(records), "register");
+  check(areas.close_all(), "register");
+}
+
+double check_register(const std::string& dir, uint32_t estimates) {
+  make_register(dir, estimates);
+  std::unique_ptr<cw::tool::DataSession> session;
+  check(cw::tool::DataSession::open(dir, false, &session), "session");
+  double best = 1e30;
+  for (int run = 0; run < 3; ++run) {
+    auto t0 = Clock::now();
+    size_t files = 0;
+    cw::tool::CheckObserver observer;
+    observer.on_file = [&](const cw::tool::FileVerdict& v) {
+      ++files;
+      if (!v.whole) std::fprintf(stderr, "%s: %s\n", v.file.c_str(), v.verdict.c_str());
+    };
+    if (cw::tool::check_data_location(*session, false, observer) != 0) std::exit(1);
+    best = std::min(best, ms_since(t0));
+    if (files != 10 + 2 * static_cast<size_t>(estimates)) std::exit(1);
+  }
+  return best;
+}
+
+struct Times {
+  double check_ms, export_ms;
+};
+
+Times measure(const std::string& dir, uint32_t lines) {
+  make_folder(dir, lines);
+  std::unique_ptr<cw::tool::DataSession> session;
+  check(cw::tool::DataSession::open(dir, false, &session), "session");
+  Times best{1e30, 1e30};
+  for (int run = 0; run < 3; ++run) {
+    auto t0 = Clock::now();
+    size_t files = 0;
+    cw::tool::CheckObserver observer;
+    observer.on_file = [&](const cw::tool::FileVerdict& v) {
+      ++files;
+      if (!v.whole) std::fprintf(stderr, "%s: %s\n", v.file.c_str(), v.verdict.c_str());
+    };
+    if (cw::tool::check_data_location(*session, false, observer) != 0) std::exit(1);
+    best.check_ms = std::min(best.check_ms, ms_since(t0));
+
+    t0 = Clock::now();
+    cw::tool::EstimateExport e;
+    check(cw::tool::read_estimate_export(*session, "BENCH", &e), "export");
+    const size_t bytes = cw::tool::estimate_csv(e).size() + cw::tool::estimate_json(e).size();
+    best.export_ms = std::min(best.export_ms, ms_since(t0));
+    if (e.lines.size() != lines || bytes == 0) std::exit(1);
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const uint32_t n = argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 100000;
+  const std::string dir = argc > 2 ? argv[2] : (std::filesystem::temp_directory_path() / "cw_tool_bench").string();
+  const uint32_t small = n / 10;
+  const Times a = measure(dir + "/small", small);
+  const Times b = measure(dir + "/large", n);
+  std::printf("claimwright-tool on one estimate, best of 3 runs\n");
+  std::printf("%-8s %10s %10s %8s\n", "", std::to_string(small).c_str(), std::to_string(n).c_str(), "ratio");
+  std::printf("%-8s %8.1f ms %8.1f ms %8.2f\n", "check", a.check_ms, b.check_ms, b.check_ms / a.check_ms);
+  std::printf("%-8s %8.1f ms %8.1f ms %8.2f\n", "export", a.export_ms, b.export_ms, b.export_ms / a.export_ms);
+  std::printf("per line: check %.2f us, export %.2f us (at %u lines)\n", b.check_ms * 1000 / n,
+              b.export_ms * 1000 / n, n);
+  const double few = check_register(dir + "/few", 1000), many = check_register(dir + "/many", 10000);
+  std::printf("check of a folder of estimates of 10 lines, best of 3 runs\n");
+  std::printf("%-8s %10s %10s %8s\n", "", "1000", "10000", "ratio");
+  std::printf("%-8s %8.1f ms %8.1f ms %8.2f\n", "check", few, many, many / few);
+  std::filesystem::remove_all(dir);
+  return 0;
+}

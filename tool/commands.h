@@ -1,0 +1,47 @@
+#pragma once
+// The subcommands of claimwright-tool. Each writes its result to `out` (or
+// to the file it was given), its complaints to `err`, and returns the exit
+// status: 0 done (for check: every file whole), 1 failed or damage found.
+#include <ostream>
+#include <string>
+
+#include "tool/pdf_report.h"
+
+namespace cw::tool {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+struct PdfOptions {
+  std::string report;  // the .PRN file
+  std::string output;  // "" for the report's name with .pdf
+  Paper paper = Paper::kLetter;
+};
+int pdf_command(const PdfOptions& options, std::ostream& err);
+
+struct CheckOptions {
+  std::string folder = ".";
+  bool repair = false;
+  bool progress = false;  // draw a progress bar on `err` (a terminal)
+};
+int check_command(const CheckOptions& options, std::ostream& out, std::ostream& err);
+
+enum class ExportFormat { kCsv, kJson };
+struct ExportOptions {
+  std::string folder = ".";
+  std::string what;  // an estimate number, or "codes"
+  ExportFormat format = ExportFormat::kCsv;
+  std::string output = "-";
+};
+int export_command(const ExportOptions& options, std::ostream& err);
+
+enum class ImportMode { kMerge, kReplace };
+struct ImportOptions {
+  std::string folder = ".";
+  std::string file;
+  ImportMode mode = ImportMode::kMerge;
+};
+int import_codes_command(const ImportOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace cw::tool

@@ -1,0 +1,50 @@
+#pragma once
+// The standard cost codes (ES_COSTH with its index Es_costx) as a price
+// list: read in index order for the export, and loaded from a CSV file.
+//
+// A price list has the columns costcode, trade, descript, unit, unitcost,
+// either in that order or in any order under a header row that names them
+// (the export writes one). Every row is checked before anything changes:
+// cost code 1-4 characters, trade at most 2, unit at most 3, description at
+// most 40 (all in code page 437; trailing blanks do not count), unit cost a
+// number with at most two decimals that fits the table's 9.2 field, and no
+// cost code twice. Any bad row leaves the table as it was.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/status.h"
+#include "tool/data_session.h"
+
+namespace cw::tool {
+
+struct CostCodeRow {
+  size_t line = 0;  // line in the CSV file; 0 when read from the table
+  // Texts in code page 437, without trailing blanks.
+  std::string costcode, trade, descript, unit;
+  double unitcost = 0;
+};
+
+// Every bad row is one entry of *problems ("line 7: ..."); the rows are good
+// only when it stays empty.
+void parse_price_list(std::string_view csv_text, std::vector<CostCodeRow>* rows, std::vector<std::string>* problems);
+
+enum class PriceListMode {
+  kMerge,    // codes in the file are updated (trade, description, unit, unit cost) or added
+  kReplace,  // the table holds exactly the file's codes, in its order
+};
+
+struct ImportResult {
+  size_t updated = 0, added = 0, removed = 0, total = 0;
+};
+
+// Writes the cost code table anew (beside it, renamed into place) and
+// rebuilds its index.
+data::Status import_price_list(DataSession& session, const std::vector<CostCodeRow>& rows, PriceListMode mode,
+                               ImportResult* result);
+
+// The cost codes in index order.
+data::Status read_cost_codes(DataSession& session, std::vector<CostCodeRow>* rows);
+
+}  // namespace cw::tool

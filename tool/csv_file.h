@@ -1,0 +1,34 @@
+#pragma once
+// CSV text as RFC 4180 has it (fields separated by commas, quoted with '"'
+// when they hold a comma, a quote or a line break, rows ended by CR LF),
+// read and written with libcsv. Fields are taken exactly as they stand:
+// blanks around a field are part of it.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/status.h"
+
+namespace cw::tool {
+
+struct CsvRow {
+  size_t line = 0;  // the line of the file the row starts on (1-based)
+  std::vector<std::string> fields;
+};
+
+// Every row of `text`; blank lines are passed over. A leading UTF-8 byte
+// order mark (as spreadsheets write it) is dropped. A quote out of place is
+// Status::Invalid naming its line.
+data::Status read_csv(std::string_view text, std::vector<CsvRow>* rows);
+
+class CsvWriter {
+ public:
+  void row(const std::vector<std::string>& fields);
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace cw::tool

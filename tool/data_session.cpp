@@ -1,0 +1,42 @@
+#include "tool/data_session.h"
+
+#include "data/file_services.h"
+#include "data/mem_file.h"
+
+namespace cw::tool {
+
+DataSession::DataSession(const std::string& start_folder)
+    : location_(fs_, start_folder), areas_(location_, clock_, nullptr) {}
+
+data::Status DataSession::open(const std::string& start_folder, bool keep_bad_settings,
+                               std::unique_ptr<DataSession>* out) {
+  data::PosixFileSystem probe;
+  if (!probe.is_directory(start_folder)) return data::Status::NotFound("no folder " + start_folder);
+  std::unique_ptr<DataSession> s(new DataSession(start_folder));
+  CW_RETURN_IF_ERROR(data::FolderLock::acquire(start_folder, &s->lock_));
+  const data::FileRef settings_file{data::Drive::kA, data::kSettingsFile};
+  if (data::file_exists(s->location_, settings_file)) {
+    s->has_settings_file_ = true;
+    s->settings_status_ = data::restore_mem_file(s->location_, settings_file, &s->settings_vars_);
+    if (!s->settings_status_.ok() && !keep_bad_settings) return s->settings_status_;
+    data::settings_from_variables(s->settings_vars_, &s->settings_);
+  }
+  if (!s->settings_.x_hard) {
+    CW_RETURN_IF_ERROR(s->location_.set_default_drive("B"));
+    data::Status st = s->location_.folder(data::Drive::kB, &s->data_folder_);
+    if (!st.ok())
+      return data::Status::NotFound("the settings put the data on drive B:, but the folder " +
+                                    data::join_path(start_folder, "B") + " is missing");
+  } else {
+    CW_RETURN_IF_ERROR(s->location_.folder(data::Drive::kA, &s->data_folder_));
+  }
+  *out = std::move(s);
+  return data::Status::Ok();
+}
+
+data::Status DataSession::where(const data::Status& st) const {
+  if (st.code() != data::Status::Code::kNotFound) return st;
+  return data::Status::NotFound(st.message() + " (the data folder is " + data_folder_ + ")", st.os_error());
+}
+
+}  // namespace cw::tool

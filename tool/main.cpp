@@ -1,0 +1,111 @@
+// claimwright-tool: the companion command for a Claimwright data folder.
+// Checks and repairs the files, exports an estimate or the standard cost
+// codes for a spreadsheet, loads a price list, turns a printed report into
+// a PDF. The parsing of the command line is here; each subcommand lives in
+// tool/commands.h.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cctype>
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "tool/commands.h"
+
+namespace {
+
+using namespace cw::tool;
+
+int run(int argc, char** argv) {
+  CLI::App app{"Works on the data folder of Claimwright: checks its files, exports estimates and cost codes,\n"
+               "imports a price list, and turns printed reports into PDF.",
+               "claimwright-tool"};
+  app.require_subcommand(1);
+  app.fallthrough();
+  std::string data_folder = ".";
+  app.add_option("--data", data_folder,
+                 "The folder the program is started in (default: the current directory); when its settings "
+                 "put the data on drive B:, the data is in its folder B")
+      ->type_name("DIR");
+
+  CheckOptions check;
+  CLI::App* check_cmd = app.add_subcommand(
+      "check", "Check every table and index of the data location and the settings file; one line per file");
+  std::string check_folder;
+  check_cmd->add_option("DIR", check_folder, "The folder to check (same as --data)");
+  check_cmd->add_flag("--repair", check.repair,
+                      "Rebuild damaged or outdated indexes from their tables; table records are never changed");
+
+  ExportOptions exp;
+  CLI::App* export_cmd = app.add_subcommand(
+      "export", "Write an estimate (its lines, phase totals and summary) or the standard cost codes as CSV or JSON");
+  export_cmd->add_option("WHAT", exp.what, "An estimate number, or the word codes for the standard cost codes")
+      ->required();
+  std::string format = "csv";
+  export_cmd->add_option("--format", format, "csv (default) or json")
+      ->type_name("FORMAT")
+      ->check(CLI::IsMember({"csv", "json"}, CLI::ignore_case));
+  export_cmd->add_option("-o,--output", exp.output, "The file to write (default: standard output)")
+      ->type_name("FILE");
+
+  ImportOptions imp;
+  CLI::App* import_cmd = app.add_subcommand(
+      "import-codes",
+      "Load a price list (CSV: costcode, trade, descript, unit, unitcost) into the standard cost codes");
+  import_cmd->add_option("FILE", imp.file, "The CSV file")->required()->check(CLI::ExistingFile);
+  bool merge_flag = false, replace_flag = false;
+  CLI::Option* merge =
+      import_cmd->add_flag("--merge", merge_flag, "Update the codes that exist and add the new ones (default)");
+  CLI::Option* replace = import_cmd->add_flag("--replace", replace_flag, "Make the cost code table exactly the file");
+  merge->excludes(replace);
+
+  PdfOptions pdf;
+  CLI::App* pdf_cmd = app.add_subcommand("pdf", "Render a report printed to a .PRN file as a PDF, a page per sheet");
+  pdf_cmd->add_option("REPORT", pdf.report, "The .PRN file")->required()->check(CLI::ExistingFile);
+  pdf_cmd->add_option("-o,--output", pdf.output, "The PDF to write (default: the report's name with .pdf)")
+      ->type_name("FILE");
+  bool a4 = false;
+  pdf_cmd->add_flag("--a4", a4, "A4 paper instead of US Letter");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e);
+    std::cerr << "claimwright-tool: " << e.what() << "\n";
+    std::cerr << "Run with --help for more information.\n";
+    return kExitUsage;
+  }
+
+  if (check_cmd->parsed()) {
+    check.folder = check_folder.empty() ? data_folder : check_folder;
+    check.progress = isatty(STDERR_FILENO) && isatty(STDOUT_FILENO);
+    return check_command(check, std::cout, std::cerr);
+  }
+  if (export_cmd->parsed()) {
+    exp.folder = data_folder;
+    for (char& c : format) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    exp.format = format == "json" ? ExportFormat::kJson : ExportFormat::kCsv;
+    return export_command(exp, std::cerr);
+  }
+  if (import_cmd->parsed()) {
+    imp.folder = data_folder;
+    imp.mode = replace_flag ? ImportMode::kReplace : ImportMode::kMerge;
+    return import_codes_command(imp, std::cout, std::cerr);
+  }
+  pdf.paper = a4 ? Paper::kA4 : Paper::kLetter;
+  return pdf_command(pdf, std::cerr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "claimwright-tool: " << e.what() << "\n";
+    return kExitFailed;
+  }
+}
