@@ -102,13 +102,8 @@ class LineBrowser {
       ui::show_wait_box(env_.console, env_.waitbox, "Deleting ..");
       data::Status st;
       if (!lines_.eof()) {  // an empty estimate has nothing to delete
-        st = lines_.delete_record();
-        if (st.ok()) {
-          st = lines_.pack();
-          // A line that could not be packed away is taken back, so that no
-          // deleted line stays in the file.
-          if (!st.ok() && !lines_.eof()) (void)lines_.recall();
-        }
+        const uint32_t recno = lines_.recno();
+        st = maint::pack_or_take_back(lines_, lines_.delete_record(), {recno});
         if (st.ok()) st = env_.data.commit();  // the commit point of the deletion
       }
       ui::hide_wait_box(env_.console, env_.waitbox);

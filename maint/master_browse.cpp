@@ -188,7 +188,7 @@ class MasterBrowse {
       const std::string est_no = params_.form == data::EntryForm::kIdent ? t.text("EST_NO") : std::string();
       ui::show_wait_box(env_.console, env_.waitbox, kDeleting);
       const uint32_t recno = t.recno();
-      data::Status st = pack_or_take_back(t.delete_record(), {recno});
+      data::Status st = pack_or_take_back(t, t.delete_record(), {recno});
       if (st.ok() && params_.form == data::EntryForm::kIdent) st = erase_estimate(est_no);
       if (st.ok()) st = env_.data.commit();  // the commit point of the deletion
       ui::hide_wait_box(env_.console, env_.waitbox);
@@ -267,23 +267,6 @@ class MasterBrowse {
       const std::string code = r.text("COSTCODE");
       return code >= from && code <= thru;
     });
-  }
-
-  // Packs the table after the records `marked` were marked for deletion
-  // (`st` tells how the marking went). When the marking or the pack fails,
-  // the marks are taken back, so the table holds what it held before: a
-  // record left marked would still be shown, and the next pack that
-  // succeeds would take it away unasked. Returns the first failure.
-  data::Status pack_or_take_back(data::Status st, const std::vector<uint32_t>& marked) {
-    data::Table& t = table();
-    if (st.ok()) st = t.pack();
-    if (st.ok()) return st;
-    for (const uint32_t recno : marked) {
-      data::Status back = t.go_to(recno);
-      if (back.ok() && !t.eof() && t.deleted()) back = t.recall();
-      if (!back.ok()) break;
-    }
-    return st;
   }
 
   ModuleEnv& env_;

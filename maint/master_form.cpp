@@ -44,4 +44,15 @@ bool write_form_record(ModuleEnv& env, data::Table& table, bool adding, const da
   return false;
 }
 
+data::Status pack_or_take_back(data::Table& t, data::Status st, const std::vector<uint32_t>& marked) {
+  if (st.ok()) st = t.pack();
+  if (st.ok()) return st;
+  for (const uint32_t recno : marked) {
+    data::Status back = t.go_to(recno);
+    if (back.ok() && !t.eof() && t.deleted()) back = t.recall();
+    if (!back.ok()) break;
+  }
+  return st;
+}
+
 }  // namespace cw::maint

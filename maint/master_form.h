@@ -5,6 +5,7 @@
 // the form's values with its error report.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "data/record.h"
 #include "data/table.h"
@@ -41,5 +42,14 @@ data::Status check_still_on_disk(ModuleEnv& env, const data::Table& table);
 // and leaves the stored record as it was; returns false then (also when the
 // table's file was taken away, see check_still_on_disk).
 bool write_form_record(ModuleEnv& env, data::Table& table, bool adding, const data::RecordDraft& draft);
+
+// Packs `table` after the records `marked` were marked for deletion
+// (`marking` tells how the marking went). When the marking or the pack
+// fails, the marks still in the file are taken back, so the table holds
+// what it held before: a record left marked would still be shown, and the
+// next pack that succeeds would take it away unasked. Each record is read
+// afresh before its mark is taken back, since a pack that failed after
+// rewriting the table has moved the others up. Returns the first failure.
+data::Status pack_or_take_back(data::Table& table, data::Status marking, const std::vector<uint32_t>& marked);
 
 }  // namespace cw::maint

@@ -127,6 +127,42 @@ TEST_F(LineBrowserTest, DeleteShowsTheLineAndAsks) {
   EXPECT_EQ(mem.contents("run/00123.dbf").size(), 0x20u * 15 + 1 + 1 + data::estimate_layout().record_length());
 }
 
+// A deletion whose pack fails is reported, and the table keeps every line
+// the user did not delete: when the table itself could not be rewritten the
+// line is taken back; when only its index could not be, the table is packed
+// and the line after the deleted one is not overwritten.
+TEST_F(LineBrowserTest, DeleteWhosePackFailsKeepsTheOtherLines) {
+  struct Case {
+    const char* name;
+    int failing_rename;  // the table's rewrite is renamed first, its index second
+    std::vector<std::string> phases;
+  };
+  const Case cases[] = {
+      {"table not rewritten", 1, {"01", "02"}},
+      {"index not rebuilt", 2, {"02"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_OK(data::create_estimate_files(areas, "00123"));
+    add_lines("00123", {line("01", "0100", 1, 1), line("02", "0200", 2, 2)});
+    keys({'d'});
+    const size_t at_yes = next_key();
+    keys({'y'});
+    const size_t at_error = next_key();
+    keys({'x', key::kEsc});
+    tc.keys.before_key = [&](size_t k) {
+      if (k == at_yes) fs.fail_at(data::FaultyFileSystem::Op::kRename, c.failing_rename);
+    };
+    browse();
+    fs.disarm();
+    tc.keys.before_key = nullptr;
+    EXPECT_NE(seen(at_error).row_text(20).find("rename"), std::string::npos) << seen(at_error).row_text(20);
+    std::vector<std::string> phases;
+    for (const LineValues& l : lines_of("00123")) phases.push_back(l.phase);
+    EXPECT_EQ(phases, c.phases);
+  }
+}
+
 TEST_F(LineBrowserTest, DeleteOnAnEmptyEstimateRemovesNothing) {
   keys({'d', 'y', key::kEsc});
   browse();
