@@ -3,6 +3,8 @@
 // picked), with the copies read back from the target's table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "estimate/append.h"
 #include "estimate/line_browser.h"
 #include "estimate_fixture.h"
@@ -90,6 +92,52 @@ TEST_F(AppendTest, FromTheBrowserByPhaseRange) {
   EXPECT_EQ(copied[0].unitcost, 2);
   EXPECT_EQ(copied[0].deprec, 25);
   EXPECT_EQ(lines_of("00200").size(), 6u);
+}
+
+// The copies are appended in the order the source stores its lines, not in
+// its index order, and each value goes into the field of its name even where
+// the source keeps its fields in another order.
+TEST_F(AppendTest, CopiesInTheSourcesStoredOrderByFieldName) {
+  add_estimate("00400", "FIELDS REVERSED");
+  std::vector<data::FieldDef> reversed = data::estimate_layout().fields();
+  std::reverse(reversed.begin(), reversed.end());
+  data::TableLayout layout;
+  ASSERT_OK(data::TableLayout::make(reversed, &layout));
+  ASSERT_OK(areas.select(4));
+  ASSERT_OK(areas.create_table("00400", layout));
+  ASSERT_OK(areas.index_on(data::kEstimateKey, "00400"));
+  ASSERT_OK(areas.close());
+  LineValues two = line("2", "0300", 4, 1.5, 20);
+  two.phase_desc = "HALL";
+  two.notes = "SECOND";
+  two.length = 3;
+  two.compute = "1";
+  add_lines("00400", {two, line("1", "0200", 1, 1)});
+
+  press_p(3, "0", "9");  // 00400, the fourth in the register
+  keys({key::kEsc});
+  browse();
+
+  data::WorkAreas other(location, clock);
+  ASSERT_OK(other.use("00123"));  // record order
+  std::vector<LineValues> stored;
+  ASSERT_OK(other.current()->for_each([&](data::Table& t) {
+    stored.push_back(read_line(t.record()));
+    return data::Status::Ok();
+  }));
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored[0].phase, "5 ");
+  EXPECT_EQ(stored[1].phase, "2 ");
+  EXPECT_EQ(stored[2].phase, "1 ");
+  EXPECT_EQ(trimmed(stored[1].phase_desc), "HALL");
+  EXPECT_EQ(stored[1].costcode, "0300");
+  EXPECT_EQ(trimmed(stored[1].notes), "SECOND");
+  EXPECT_EQ(stored[1].length, 3);
+  EXPECT_EQ(stored[1].compute, "1");
+  EXPECT_EQ(stored[1].qty, 4);
+  EXPECT_EQ(stored[1].unitcost, 1.5);
+  EXPECT_EQ(stored[1].deprec, 20);
+  EXPECT_EQ(phases("00123"), (std::vector<std::string>{"1 ", "2 ", "5 "}));  // the index follows
 }
 
 TEST_F(AppendTest, TwiceGivesTwoCopiesAndTheBrowsedEstimateAsItsOwnSourceCopiesOnce) {
