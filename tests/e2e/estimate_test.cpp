@@ -1,7 +1,8 @@
 // Building an estimate as a user does it, end to end: the built program in
 // a pseudo-terminal, from the menu bar through the estimate picker, the
 // line form with the cost code pick list and the calculator, to the totals
-// box and back to the menu; the line stored is then read back by an
+// box and back to the menu, then Development -> Append file copying that
+// line into a second estimate; the lines stored are then read back by an
 // independent dBASE reader (Debian's python3-dbfread).
 #include <stdlib.h>
 
@@ -38,7 +39,8 @@ class EstimateEndToEnd : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     // The master data as the identification and cost code forms leave it:
-    // estimate 00123 with its empty line table, and two cost codes.
+    // estimates 00123 and 00200 with their empty line tables, and two cost
+    // codes.
     data::PosixFileSystem fs;
     data::DataLocation location(fs, dir_);
     FixedClock clock{Date{2026, 12, 23}};
@@ -48,7 +50,11 @@ class EstimateEndToEnd : public ::testing::Test {
     ASSERT_DATA_OK(areas.current()->append_blank());
     ASSERT_DATA_OK(areas.current()->replace("EST_NO", "00123"));
     ASSERT_DATA_OK(areas.current()->replace("DESCRIPT", "KITCHEN FLOOD"));
+    ASSERT_DATA_OK(areas.current()->append_blank());
+    ASSERT_DATA_OK(areas.current()->replace("EST_NO", "00200"));
+    ASSERT_DATA_OK(areas.current()->replace("DESCRIPT", "GARAGE"));
     ASSERT_DATA_OK(data::create_estimate_files(areas, "00123"));
+    ASSERT_DATA_OK(data::create_estimate_files(areas, "00200"));
     ASSERT_DATA_OK(areas.select(1));
     ASSERT_DATA_OK(areas.use("ES_COSTH", "ES_COSTX"));
     struct {
@@ -155,9 +161,29 @@ TEST_F(EstimateEndToEnd, BuildAnEstimateLineAndSeeTheTotals) {
   app().send("x");
   ASSERT_TRUE(app().wait_until([&] { return !app().screen_contains("Current totals"); })) << app().screen_text();
 
-  // Esc: back to the menu bar, then Quit.
+  // Esc: back to the menu bar.
   app().send(Key::kEsc);
   ASSERT_TRUE(wait_row(24, "Build individual estimates and append files")) << app().screen_text();
+
+  // Development -> Append file: from 00123 to 00200, phases 01 to 01.
+  app().send(Key::kEnter);
+  ASSERT_TRUE(wait_row(3, "b. Append file")) << app().screen_text();
+  app().send(Key::kDown);
+  app().send(Key::kEnter);
+  ASSERT_TRUE(wait_row(5, "Append from file")) << app().screen_text();
+  ASSERT_TRUE(wait_row(7, "00123    KITCHEN FLOOD")) << app().screen_text();
+  EXPECT_NE(app().row_text(0).find(" Append files "), std::string::npos) << app().row_text(0);
+  app().send(Key::kEnter);
+  ASSERT_TRUE(wait_row(10, "Append to file")) << app().screen_text();
+  EXPECT_NE(app().row_text(6).find("00123"), std::string::npos) << app().row_text(6);
+  app().send(Key::kDown);
+  app().send(Key::kEnter);
+  ASSERT_TRUE(wait_row(24, "Enter phase range to append")) << app().screen_text();
+  EXPECT_NE(app().row_text(11).find("00200"), std::string::npos) << app().row_text(11);
+  app().send("0101");
+  ASSERT_TRUE(wait_row(24, "Build individual estimates and append files")) << app().screen_text();
+
+  // Quit.
   app().send(Key::kEnd);
   ASSERT_TRUE(wait_row(24, "Quit Claimwright Program")) << app().screen_text();
   app().send(Key::kEnter);
@@ -170,8 +196,9 @@ TEST_F(EstimateEndToEnd, BuildAnEstimateLineAndSeeTheTotals) {
   // template's order).
   if (std::system((std::string(kPython) + " -c 'import dbfread' >/dev/null 2>&1").c_str()) != 0)
     GTEST_SKIP() << "/usr/bin/python3 cannot import dbfread (python3-dbfread)";
-  EXPECT_EQ(dbfread("00123.dbf"),
-            "01|KITCHEN|0200|CA|BASE CABINETS|12.0|10.0|0.0|1|120.0|LF|2.5|10|NEW CABINETS\n");
+  const std::string line = "01|KITCHEN|0200|CA|BASE CABINETS|12.0|10.0|0.0|1|120.0|LF|2.5|10|NEW CABINETS\n";
+  EXPECT_EQ(dbfread("00123.dbf"), line);
+  EXPECT_EQ(dbfread("00200.dbf"), line);
 }
 
 }  // namespace

@@ -315,6 +315,33 @@ TEST_F(LineFormTest, QuantityMarkWhenTheQuantityIsNotTheCalculatorsResult) {
   }
 }
 
+// Esc in the calculator gives back only the measurement being edited; the
+// result comes from the values as they then stand, and when editing it does
+// not replace the quantity but shows the mark.
+TEST_F(LineFormTest, EscInTheCalculatorKeepsTheOtherEditsAndComputesFromThem) {
+  LineValues l = testing::line("01", "0100", 6, 1);
+  l.length = 2;
+  l.width = 3;
+  l.compute = "1";
+  add_lines("00123", {l});
+  keys({'e'});
+  type("\r\r\r\r\r");  // phase step, code, trade, description
+  type("5\r4");            // length 5, then width 4 abandoned
+  keys({key::kEsc});
+  const size_t at_qty = next_key();
+  type("\r\r\r\r\r");  // quantity step, notes
+  keys({key::kEsc});
+  browse();
+  EXPECT_EQ(seen(at_qty).text(17, 22, 17), "Result >    15.00");
+  EXPECT_EQ(seen(at_qty).text(12, 53, 8), "    6.00");
+  EXPECT_EQ(seen(at_qty).at(12, 61).ch, '*');
+  const auto lines = lines_of("00123");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].length, 5);
+  EXPECT_EQ(lines[0].width, 3);
+  EXPECT_EQ(lines[0].qty, 6);
+}
+
 TEST_F(LineFormTest, EditOnAnEstimateWithoutLinesWritesNothing) {
   keys({'e'});
   type("01ROOM\r\r\r\r\r\r\r1\r\r\r\r\r");
