@@ -4,9 +4,13 @@
 //   depreciation      QTY x (DEPREC x UNITCOST) / 100
 //   actual cash value QTY x ((100 - DEPREC) x UNITCOST) / 100
 // The ACV is computed by itself, not as replacement minus depreciation, so
-// the three need not add up to the cent. The line browser, the totals box,
-// both estimate reports and the export all take their figures from here,
-// and add them up with LineTotals.
+// the three need not add up to the cent. The line browser, the line form,
+// the totals box, both estimate reports and the export all take their
+// figures from here, so a line shows one cash value everywhere, and add
+// them up with LineTotals. (Written as (1 - DEPREC / 100) x (UNITCOST x
+// QTY) the ACV would start from a difference binary cannot hold exactly and
+// could land a cent low: 16.25 at 7213.75 less 92 % is 9377.875, which is
+// 9377.88, not 9377.87.)
 #include <cmath>
 
 #include "base/money.h"

@@ -99,6 +99,25 @@ TEST_F(LineBrowserTest, Totals) {
   }
 }
 
+// One line shows one cash value in the browse row, the totals box and the
+// line frames: 16.25 at 7213.75 less 92 % is 9377.875, which rounds to
+// 9377.88 (computing it as (1 - 0.92) x 117223.4375 starts from a
+// difference that is not exact in binary and lands a cent low).
+TEST_F(LineBrowserTest, OneLineShowsTheSameCashValueEverywhere) {
+  add_lines("00123", {line("01", "0100", 16.25, 7213.75, 92)});
+  keys({'t'});
+  const size_t at_totals = next_key();
+  keys({'x', 'd'});
+  const size_t at_delete = next_key();
+  keys({'n', key::kEsc});
+  browse();
+  EXPECT_EQ(seen(0).text(5, 49, 30), " 117223.44 107845.56   9377.88");
+  EXPECT_EQ(seen(at_totals).text(13, 51, 10), "   9377.88");
+  EXPECT_EQ(seen(at_delete).text(15, 63, 10), " 117223.44");
+  EXPECT_EQ(seen(at_delete).text(16, 63, 10), " 107845.56");
+  EXPECT_EQ(seen(at_delete).text(17, 63, 10), "   9377.88");
+}
+
 TEST_F(LineBrowserTest, DeleteShowsTheLineAndAsks) {
   LineValues a = line("01", "0100", 2, 3.5, 10);
   a.phase_desc = "KITCHEN";
