@@ -211,6 +211,10 @@ TEST_F(LineBrowserTest, ReplicateCopiesTheLineNextToItAndCarriesItsValues) {
   EXPECT_EQ(trimmed(carry.description), "DRYWALL");
   EXPECT_EQ(carry.unit_cost, 3.5);
   EXPECT_EQ(carry.deprec, 10);
+  // The phase and room carried into the next add are those of the last line
+  // saved in the form, which a replicated line is not.
+  EXPECT_TRUE(ui::is_blank(carry.last_phase));
+  EXPECT_EQ(carry.last_length, 0);
 
   // On an empty estimate: one blank line.
   ASSERT_OK(data::create_estimate_files(areas, "00123"));

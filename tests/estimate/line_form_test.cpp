@@ -181,6 +181,40 @@ TEST_F(LineFormTest, EscAbandonsTheLineOnlyInThePhaseCostCodeAndNotesSteps) {
   }
 }
 
+// When editing, Esc in the cost code field only gives the code back: the
+// line is still written. Esc in the phase or notes step leaves it as it was.
+TEST_F(LineFormTest, EscWhenEditingAbandonsOnlyInThePhaseAndNotesSteps) {
+  struct Case {
+    const char* step;
+    std::string keys;
+    const char *phase, *code, *notes;
+  };
+  const std::string esc(1, static_cast<char>(key::kEsc));
+  const Case cases[] = {
+      {"phase", "09" + esc, "01", "0100", "OLD"},
+      {"code", "09\r03" + esc + "\r\r\r\r\r\r\r\rNEW\r", "09", "0100", "NEW"},
+      {"notes", "09\r0300\r\r\r\r\r\r\r\r\r\rNEW" + esc, "01", "0100", "OLD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    ASSERT_OK(data::create_estimate_files(areas, "00123"));
+    LineValues l = testing::line("01", "0100", 10, 1.75);
+    l.notes = "OLD";
+    add_lines("00123", {l});
+    keys({'e'});
+    type(c.keys);
+    keys({key::kEsc});
+    browse();
+    EXPECT_EQ(tc.keys.pending(), 0u);
+    const auto lines = lines_of("00123");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].phase, c.phase);
+    EXPECT_EQ(lines[0].costcode, c.code);
+    EXPECT_EQ(trimmed(lines[0].notes), c.notes);
+    EXPECT_EQ(lines[0].qty, 10);
+  }
+}
+
 TEST_F(LineFormTest, CarryOverAcrossLinesEstimatesAndEdits) {
   // The first line of the run starts blank; the next ones with the phase,
   // its description and the measurements of the last line saved.
