@@ -43,8 +43,8 @@ struct AppendTest : testing::EstimateWorld {
   }
   // Key P in the browser: the source `downs` entries below the first, then
   // the range.
-  void press_p(int downs, const std::string& from, const std::string& thru) {
-    keys({'p'});
+  void press_p(int downs, const std::string& from, const std::string& thru, int letter = 'p') {
+    keys({letter});
     for (int i = 0; i < downs; ++i) keys({key::kDown});
     keys({key::kEnter});
     // A field filled to its end is left by itself.
@@ -142,7 +142,7 @@ TEST_F(AppendTest, CopiesInTheSourcesStoredOrderByFieldName) {
 
 TEST_F(AppendTest, TwiceGivesTwoCopiesAndTheBrowsedEstimateAsItsOwnSourceCopiesOnce) {
   press_p(1, "1", "1");
-  press_p(1, "1", "1");
+  press_p(1, "1", "1", 'P');
   keys({key::kEsc});
   browse();
   EXPECT_EQ(phases("00123"), (std::vector<std::string>{"1 ", "1 ", "5 "}));

@@ -105,7 +105,7 @@ TEST_F(LineBrowserTest, Totals) {
 // difference that is not exact in binary and lands a cent low).
 TEST_F(LineBrowserTest, OneLineShowsTheSameCashValueEverywhere) {
   add_lines("00123", {line("01", "0100", 16.25, 7213.75, 92)});
-  keys({'t'});
+  keys({'T'});
   const size_t at_totals = next_key();
   keys({'x', 'd'});
   const size_t at_delete = next_key();
