@@ -131,7 +131,7 @@ void reindex_estimate_file(Program& p) {
   maint::pick_estimate(p.console, p.data, p.colors, &p.estimate.number, &p.estimate.description);
   if (p.console.last_key() == ui::key::kEsc) return;
   if (ui::is_blank(p.estimate.number)) {
-    ui::show_error(p.console, "No records found!", p.colors.errcolor, std::string(p.colors.errcolor));
+    ui::show_error(p.console, "No records found!", ui::PopupColors::both(p.colors.errcolor));
     return;
   }
   check(p.data.use(p.estimate.number), "ESTINDEX");

@@ -33,7 +33,7 @@ std::optional<std::string> pick_estimate(maint::ModuleEnv& env) {
   if (env.console.last_key() == ui::key::kEsc) return std::nullopt;
   const std::string number = env.data.area(5)->text("EST_NO");
   if (ui::is_blank(number)) {
-    ui::show_error(env.console, "No records found!", env.colors.errcolor, std::string(env.colors.errcolor));
+    ui::show_error(env.console, "No records found!", ui::PopupColors::both(env.colors.errcolor));
     return std::nullopt;
   }
   return number;

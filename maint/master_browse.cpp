@@ -147,7 +147,7 @@ class MasterBrowse {
       ui::show_error(env_.console,
                   data::is_program_file_name(trimmed(newest)) ? "The program keeps a file of that name"
                                                                : "Use only letters, digits, - and _",
-                  env_.colors.errcolor, std::string(env_.colors.errcolor));
+                  ui::PopupColors::both(env_.colors.errcolor));
       return false;
     });
     const bool left_with_esc = env_.console.last_key() == key::kEsc;
@@ -155,7 +155,7 @@ class MasterBrowse {
     s.set_color(previous);
     if (!left_with_esc) {
       if (dup_entry(env_.data, s, newest)) {
-        ui::show_error(env_.console, "Duplicate file number!", env_.colors.errcolor, std::string(env_.colors.errcolor));
+        ui::show_error(env_.console, "Duplicate file number!", ui::PopupColors::both(env_.colors.errcolor));
       } else {
         run_form(true, newest);
       }

@@ -25,7 +25,7 @@ int read_until_saved_or_left(ModuleEnv& env, const std::function<void(ui::Entry&
 void report_failure(ModuleEnv& env, const data::Status& st) {
   std::string message = st.message();
   if (message.size() > kMaxMessage) message = message.substr(0, kMaxMessage);
-  ui::show_error(env.console, message, env.colors.errcolor, std::string(env.colors.errcolor));
+  ui::show_error(env.console, message, ui::PopupColors::both(env.colors.errcolor));
 }
 
 data::Status check_still_on_disk(ModuleEnv& env, const data::Table& table) {

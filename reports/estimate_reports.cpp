@@ -84,7 +84,7 @@ class EstimateReport {
     data::fatal_unless_ok(lines().go_top(), proc_);
     if (lines().eof()) {
       const std::string& err = r_.env.colors.errcolor;
-      ui::show_error(r_.env.console, "No records found!", err, err);
+      ui::show_error(r_.env.console, "No records found!", ui::PopupColors::both(err));
       return false;
     }
 

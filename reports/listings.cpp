@@ -97,7 +97,7 @@ void print_ident_listing(ReportContext& r) {
   listing.show_title("Report estimate identification");
   if (reg.eof()) {
     const std::string& err = r.env.colors.errcolor;
-    ui::show_error(r.env.console, "No records found!", err, err);
+    ui::show_error(r.env.console, "No records found!", ui::PopupColors::both(err));
     return;
   }
   if (!listing.start_printing()) return;

@@ -50,8 +50,7 @@ bool hide_wait_box(Console& console, WaitBoxState& state) {
   return true;
 }
 
-bool ask_yes_no(Console& console, std::string_view message, std::string_view message2, std::string_view box_color,
-                std::optional<std::string> text_color) {
+bool ask_yes_no(Console& console, std::string_view message, std::string_view message2, const PopupColors& colors) {
   Screen& screen = console.screen();
   const bool two_lines = !message2.empty();
   const int top = two_lines ? 19 : 20;
@@ -64,8 +63,8 @@ bool ask_yes_no(Console& console, std::string_view message, std::string_view mes
     line1 += "? Y/N ";
     left = popup_left(length_of(line1));
   }
-  const std::string box = box_color.empty() ? by_display(console, "W/RB", "W/N") : std::string(box_color);
-  const std::string text = text_color ? *text_color : "+" + box;
+  const std::string box = colors.box.empty() ? by_display(console, "W/RB", "W/N") : colors.box;
+  const std::string text = colors.text ? *colors.text : "+" + box;
 
   const std::string previous = screen.set_color(box);
   const SavedRegion under = screen.save(top, whole(left), 23, whole(81 - left));
@@ -86,12 +85,11 @@ bool ask_yes_no(Console& console, std::string_view message, std::string_view mes
   return k == 'Y' || k == 'y';
 }
 
-bool show_error(Console& console, std::string_view message, std::string_view box_color,
-                std::optional<std::string> text_color, bool sound) {
+bool show_error(Console& console, std::string_view message, const PopupColors& colors, bool sound) {
   Screen& screen = console.screen();
   const Coord left = popup_left(std::max(length_of(message), 35));
-  const std::string box = box_color.empty() ? by_display(console, "W/R", "W/N") : std::string(box_color);
-  const std::string text = text_color ? *text_color : by_display(console, "+W/R", "+W/N");
+  const std::string box = colors.box.empty() ? by_display(console, "W/R", "W/N") : colors.box;
+  const std::string text = colors.text ? *colors.text : by_display(console, "+W/R", "+W/N");
 
   const std::string previous = screen.set_color(box);
   const SavedRegion under = screen.save(19, whole(left), 23, whole(81 - left));

@@ -33,19 +33,26 @@ bool show_wait_box(Console& console, WaitBoxState& state, std::string_view messa
 // then 800 Hz); before any show_wait_box it does nothing. Returns true.
 bool hide_wait_box(Console& console, WaitBoxState& state);
 
+// The colours of a pop-up. An empty `box` means the dialog's default; a
+// `text` colour that is given is used as it is, even empty; one left out is
+// the dialog's own choice (see each dialog).
+struct PopupColors {
+  std::string box;
+  std::optional<std::string> text;
+  // Box and text in one colour, as the modules show their errors.
+  static PopupColors both(const std::string& color) { return {color, color}; }
+};
+
 // YES_NO. Asks a yes/no question and waits until Y, y, N or n is typed; every other
 // key is ignored. "? Y/N " follows the only line, or the second when
-// `message2` is not empty. An empty `box_color` means the default; when
-// `text_color` is not passed it is the box colour made bright.
+// `message2` is not empty. Text colour left out: the box colour made bright.
 bool ask_yes_no(Console& console, std::string_view message, std::string_view message2 = {},
-                std::string_view box_color = {}, std::optional<std::string> text_color = std::nullopt);
+                const PopupColors& colors = {});
 
-// ERR_MSG. Shows an error pop-up titled "ERROR" and waits for one key. An empty
-// `box_color` means the default; a `text_color` that is passed is used as
-// it is, even empty. Sounds 60 Hz then 40 Hz unless `sound` is false.
-// Returns true.
-bool show_error(Console& console, std::string_view message, std::string_view box_color = {},
-                std::optional<std::string> text_color = std::nullopt, bool sound = true);
+// ERR_MSG. Shows an error pop-up titled "ERROR" and waits for one key. Text
+// colour left out: bright white on the default box. Sounds 60 Hz then 40 Hz
+// unless `sound` is false. Returns true.
+bool show_error(Console& console, std::string_view message, const PopupColors& colors = {}, bool sound = true);
 
 namespace detail {
 bool printer_ready(Console& console, Printer& printer, bool route_positioned_output);

@@ -180,7 +180,7 @@ TEST_F(YesNo, ColoursPassedAndDefaulted) {
   for (const auto& c : cases) {
     t.keys.set({'y'});
     t.keys.seen.clear();
-    ask_yes_no(t.console, "Confirm deletion", "", c.box, c.text);
+    ask_yes_no(t.console, "Confirm deletion", "", {c.box, c.text});
     const Screen& s = while_waiting();
     EXPECT_EQ(s.at(20, 26).attr, c.box_attr) << c.box;
     EXPECT_EQ(s.at(21, 29).attr, c.text_attr) << c.box;
@@ -239,7 +239,7 @@ TEST_F(ShowError, NoRecordsFoundLayoutTonesAndRestore) {
 
 TEST_F(ShowError, ProgramCallWithErrcolorAsBothColours) {
   t.keys.set({key::kEsc});
-  show_error(t.console, "Duplicate file number!", "+w/r,n/w", "+w/r,n/w");
+  show_error(t.console, "Duplicate file number!", PopupColors::both("+w/r,n/w"));
   const Screen& s = while_waiting();
   EXPECT_EQ(s.at(19, 19).attr, 0x4F);
   EXPECT_EQ(s.text(20, 29, 22), "Duplicate file number!");
@@ -252,14 +252,14 @@ TEST_F(ShowError, SoundOnlyWhenAskedFor) {
   for (const Case c : {Case{false, 0}, Case{true, 2}}) {
     t.sound.tones.clear();
     t.keys.set({' '});
-    show_error(t.console, "No records found!", "", std::nullopt, c.sound);
+    show_error(t.console, "No records found!", {}, c.sound);
     EXPECT_EQ(t.sound.tones.size(), c.tones) << c.sound;
   }
 }
 
 TEST_F(ShowError, EmptyBoxColourIsTheDefaultButEmptyTextColourIsUsedAsGiven) {
   t.keys.set({' '});
-  show_error(t.console, "No records found!", "", std::string(""));
+  show_error(t.console, "No records found!", {"", std::string("")});
   const Screen& s = while_waiting();
   EXPECT_EQ(s.at(19, 19).attr, 0x47);
   EXPECT_EQ(s.at(20, 31).attr, 0x07);  // the empty colour string: white on black
