@@ -4,13 +4,14 @@
 # make asan     build with AddressSanitizer and UndefinedBehaviorSanitizer and run the tests
 # make install  install claimwright and claimwright-tool with their man pages
 #               under PREFIX (default /usr/local), staged under DESTDIR if set
+# make bench    build, then run the engine against its peers (docs/PERFORMANCE.md)
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all bootstrap configure run test asan install clean
+.PHONY: all bootstrap configure run test asan install bench clean
 
 all: $(BUILD)/claimwright
 
@@ -38,6 +39,10 @@ asan: bootstrap
 
 install: $(BUILD)/claimwright
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+bench: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target peer_bench
+	@$(BUILD)/bench/peer_bench $(BENCH_ARGS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

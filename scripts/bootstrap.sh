@@ -21,6 +21,7 @@ packages=(
   libcairo2-dev fonts-dejavu-core  # claimwright-tool: reports as PDF, monospaced font
   poppler-utils           # tests read the PDFs back with pdftotext
   man-db                  # tests lay out the installed man pages
+  libsqlite3-dev libshp-dev # peers of the engine benchmark (bench/peer_bench.cpp) only
 )
 
 missing=()

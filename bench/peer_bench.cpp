@@ -1,0 +1,787 @@
+// The data engine side by side with its peers, in one process: SQLite (the
+// usual embedded store), shapelib (a plain dBASE reader) and floors (the
+// least work any engine must do: read the bytes, sort, write the bytes).
+//
+// Every workload runs on estimate-line records of 183 bytes (the estimate
+// detail table's fields) keyed by phase + cost code, at 10k, 100k and 1M
+// records. Each round loads fresh data and runs every workload on every
+// system; the order of the systems alternates from round to round, and the
+// figure shown is the median over the rounds. The ratio is engine time
+// divided by peer time (above 1 = the engine is slower).
+//
+// Usage: peer_bench [--dir D] [--rounds R] [--big-rounds R] [sizes...]
+//   default sizes 10000 100000 1000000; R rounds (5) below 1M, big-rounds (3) at 1M.
+#include <fcntl.h>
+#include <shapefil.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "data/layouts.h"
+#include "data/ntx_index.h"
+#include "data/record.h"
+#include "data/table.h"
+#include "data/work_areas.h"
+
+// ---- heap use of the engine: every operator new of the process is counted ----
+
+namespace {
+std::atomic<size_t> g_live{0};
+std::atomic<size_t> g_peak{0};
+}  // namespace
+
+void* operator new(size_t n) {
+  void* p = std::malloc(n + 16);
+  if (!p) throw std::bad_alloc();
+  *static_cast<size_t*>(p) = n;
+  size_t live = g_live.fetch_add(n) + n;
+  size_t peak = g_peak.load();
+  while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
+  }
+  return static_cast<char*>(p) + 16;
+}
+// The replaced delete frees what the replaced new took from malloc.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  char* base = static_cast<char*>(p) - 16;
+  g_live.fetch_sub(*reinterpret_cast<size_t*>(base));
+  std::free(base);
+}
+#pragma GCC diagnostic pop
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+void* operator new[](size_t n) { return operator new(n); }
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete[](void* p, size_t) noexcept { operator delete(p); }
+
+namespace {
+
+namespace fs = std::filesystem;
+using cw::data::FieldDef;
+using cw::data::Record;
+using cw::data::Status;
+using cw::data::Table;
+using cw::data::TableLayout;
+using Clock = std::chrono::steady_clock;
+
+double secs_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+void must(const Status& st, const char* what) {
+  if (!st.ok()) {
+    std::fprintf(stderr, "peer_bench: %s: %s\n", what, st.message().c_str());
+    std::exit(1);
+  }
+}
+
+void must_sql(int rc, sqlite3* db, const char* what) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    std::fprintf(stderr, "peer_bench: sqlite %s: %s\n", what, sqlite3_errmsg(db));
+    std::exit(1);
+  }
+}
+
+void must_true(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "peer_bench: %s\n", what);
+    std::exit(1);
+  }
+}
+
+// ---- the data ----
+
+struct Line {
+  std::string phase, phasedesc, costcode, trade, descript, compute, unit, notes;
+  double length, width, height, qty, unitcost;
+  int deprec;
+};
+
+constexpr int kPhases = 50;
+
+std::string code_of(uint32_t v) {
+  static const char* kChars = "0123456789ABCDEFGHJKLMNPRSTUVWXY";
+  std::string s(4, ' ');
+  for (int i = 0; i < 4; ++i) s[static_cast<size_t>(i)] = kChars[(v >> (5 * i)) & 31];
+  return s;
+}
+
+std::string phase_of(uint32_t p) {
+  char b[3];
+  std::snprintf(b, sizeof b, "%02u", p % 100);
+  return b;
+}
+
+std::vector<Line> make_lines(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<Line> lines(n);
+  for (size_t i = 0; i < n; ++i) {
+    Line& l = lines[i];
+    uint32_t p = 1 + rng() % kPhases;
+    l.phase = phase_of(p);
+    l.phasedesc = "ROOM " + l.phase + " KITCHEN";
+    l.costcode = code_of(rng());
+    l.trade = phase_of(rng() % 40);
+    l.descript = "REMOVE AND REPLACE DRYWALL " + std::to_string(i % 977);
+    l.length = static_cast<double>(rng() % 20000) / 100.0;
+    l.width = static_cast<double>(rng() % 20000) / 100.0;
+    l.height = 8.0;
+    l.compute = "1";
+    l.qty = static_cast<double>(rng() % 100000) / 100.0;
+    l.unit = "SF";
+    l.unitcost = static_cast<double>(rng() % 1000000) / 100.0;
+    l.deprec = static_cast<int>(rng() % 100);
+    l.notes = "NOTE " + std::to_string(i);
+  }
+  return lines;
+}
+
+// The dBASE record bytes of a line in the estimate detail layout.
+std::string record_bytes(const TableLayout& layout, const Line& l) {
+  std::string b = layout.blank_record();
+  auto put_text = [&](const char* name, const std::string& v) {
+    int f = layout.find(name);
+    b.replace(static_cast<size_t>(layout.offset(f)), static_cast<size_t>(layout.field(f).width),
+              cw::data::fit_text(v, static_cast<size_t>(layout.field(f).width)));
+  };
+  auto put_num = [&](const char* name, double v) {
+    int f = layout.find(name);
+    std::string t;
+    must(cw::data::format_number_field(v, layout.field(f), &t), "format");
+    b.replace(static_cast<size_t>(layout.offset(f)), t.size(), t);
+  };
+  put_text("PHASE", l.phase);
+  put_text("PHASEDESC", l.phasedesc);
+  put_text("COSTCODE", l.costcode);
+  put_text("TRADE", l.trade);
+  put_text("DESCRIPT", l.descript);
+  put_num("LENGTH", l.length);
+  put_num("WIDTH", l.width);
+  put_num("HEIGHT", l.height);
+  put_text("COMPUTE", l.compute);
+  put_num("QTY", l.qty);
+  put_text("UNIT", l.unit);
+  put_num("UNITCOST", l.unitcost);
+  put_num("DEPREC", l.deprec);
+  put_text("NOTES", l.notes);
+  return b;
+}
+
+// ---- timing ----
+
+struct Figure {
+  std::vector<double> engine, peer;
+  void add(double e, double p) {
+    engine.push_back(e);
+    peer.push_back(p);
+  }
+};
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t m = v.size() / 2;
+  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// Runs a and b in the order the round asks for and returns their times.
+std::pair<double, double> pair_run(int round, const std::function<void()>& a, const std::function<void()>& b) {
+  double ta = 0, tb = 0;
+  auto run = [](const std::function<void()>& f) {
+    auto t0 = Clock::now();
+    f();
+    return secs_since(t0);
+  };
+  if (round % 2 == 0) {
+    ta = run(a);
+    tb = run(b);
+  } else {
+    tb = run(b);
+    ta = run(a);
+  }
+  return {ta, tb};
+}
+
+// ---- files ----
+
+std::string read_whole(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  must_true(fd >= 0, "open for reading");
+  struct stat st;
+  ::fstat(fd, &st);
+  std::string buf(static_cast<size_t>(st.st_size), '\0');
+  size_t done = 0;
+  while (done < buf.size()) {
+    ssize_t r = ::pread(fd, buf.data() + done, buf.size() - done, static_cast<off_t>(done));
+    must_true(r > 0, "read");
+    done += static_cast<size_t>(r);
+  }
+  ::close(fd);
+  return buf;
+}
+
+// Writes bytes beside `path`, syncs and renames into place: the least a
+// crash-safe whole-file write costs.
+void write_whole_safely(const std::string& path, const char* data, size_t n) {
+  std::string tmp = path + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  must_true(fd >= 0, "open for writing");
+  size_t done = 0;
+  while (done < n) {
+    ssize_t w = ::write(fd, data + done, n - done);
+    must_true(w > 0, "write");
+    done += static_cast<size_t>(w);
+  }
+  must_true(::fdatasync(fd) == 0, "sync");
+  ::close(fd);
+  must_true(::rename(tmp.c_str(), path.c_str()) == 0, "rename");
+  int dfd = ::open(fs::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    (void)::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+// ---- floors ----
+
+struct FlatEntry {
+  char key[6];
+  uint32_t recno;
+};
+
+// Extract the keys from the table's bytes, sort them, write as many bytes as
+// the engine's index file holds (its pages filled from the sorted entries)
+// beside the target, sync and rename.
+void floor_index_build(const std::string& dbf_path, const std::string& out_path, size_t* entries_bytes) {
+  std::string file = read_whole(dbf_path);
+  const unsigned char* h = reinterpret_cast<const unsigned char*>(file.data());
+  uint32_t n = h[4] | (h[5] << 8) | (h[6] << 16) | (static_cast<uint32_t>(h[7]) << 24);
+  uint32_t hlen = h[8] | (h[9] << 8);
+  uint32_t rlen = h[10] | (h[11] << 8);
+  const TableLayout& layout = cw::data::estimate_layout();
+  const size_t phase_at = static_cast<size_t>(layout.offset(layout.find("PHASE")));
+  const size_t code_at = static_cast<size_t>(layout.offset(layout.find("COSTCODE")));
+  std::vector<FlatEntry> e(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    const char* r = file.data() + hlen + static_cast<size_t>(i) * rlen;
+    std::memcpy(e[i].key, r + phase_at, 2);
+    std::memcpy(e[i].key + 2, r + code_at, 4);
+    e[i].recno = i + 1;
+  }
+  std::sort(e.begin(), e.end(), [](const FlatEntry& a, const FlatEntry& b) {
+    int c = std::memcmp(a.key, b.key, 6);
+    return c != 0 ? c < 0 : a.recno < b.recno;
+  });
+  if (entries_bytes) *entries_bytes = static_cast<size_t>(n) * 10;
+  // Pages as the engine lays them out: leaves of 101 entries, branches of 73 children.
+  size_t leaves = (n + 100) / 101, pages = 1 + leaves;
+  for (size_t level = leaves; level > 1; level = (level + 72) / 73) pages += (level + 72) / 73;
+  std::string out(pages * 1024, '\0');
+  for (size_t i = 0; i < n; ++i) {
+    size_t leaf = i / 101, at = i % 101;
+    char* dst = out.data() + (1 + leaf) * 1024 + 12 + at * 10;
+    std::memcpy(dst, e[i].key, 6);
+    std::memcpy(dst + 6, &e[i].recno, 4);
+  }
+  write_whole_safely(out_path, out.data(), out.size());
+}
+
+double floor_scan(const std::string& dbf_path) {
+  std::string file = read_whole(dbf_path);
+  const unsigned char* h = reinterpret_cast<const unsigned char*>(file.data());
+  uint32_t n = h[4] | (h[5] << 8) | (h[6] << 16) | (static_cast<uint32_t>(h[7]) << 24);
+  uint32_t hlen = h[8] | (h[9] << 8);
+  uint32_t rlen = h[10] | (h[11] << 8);
+  const TableLayout& layout = cw::data::estimate_layout();
+  const int f = layout.find("QTY");
+  const size_t at = static_cast<size_t>(layout.offset(f)), w = static_cast<size_t>(layout.field(f).width);
+  double sum = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const char* p = file.data() + hlen + static_cast<size_t>(i) * rlen + at;
+    const char* e = p + w;
+    while (p < e && *p == ' ') ++p;
+    double v = 0;
+    std::from_chars(p, e, v);
+    sum += v;
+  }
+  return sum;
+}
+
+// ---- SQLite ----
+
+class Sql {
+ public:
+  explicit Sql(const std::string& path) {
+    must_true(sqlite3_open(path.c_str(), &db_) == SQLITE_OK, "sqlite open");
+    exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA synchronous=OFF");
+  }
+  ~Sql() {
+    for (auto& [_, s] : stmts_) sqlite3_finalize(s);
+    sqlite3_close(db_);
+  }
+  void exec(const char* sql) { must_sql(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), db_, sql); }
+  sqlite3_stmt* stmt(const char* sql) {
+    auto it = stmts_.find(sql);
+    if (it != stmts_.end()) {
+      sqlite3_reset(it->second);
+      return it->second;
+    }
+    sqlite3_stmt* s = nullptr;
+    must_sql(sqlite3_prepare_v2(db_, sql, -1, &s, nullptr), db_, sql);
+    stmts_[sql] = s;
+    return s;
+  }
+  sqlite3* db() { return db_; }
+  void text(sqlite3_stmt* s, int i, const std::string& v) { sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC); }
+  void step_done(sqlite3_stmt* s) { must_sql(sqlite3_step(s), db_, "step"); }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::map<std::string, sqlite3_stmt*> stmts_;
+};
+
+constexpr const char* kSqlInsert =
+    "INSERT INTO lines VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14)";
+
+void sql_insert(Sql& sql, const Line& l) {
+  sqlite3_stmt* s = sql.stmt(kSqlInsert);
+  sql.text(s, 1, l.phase);
+  sql.text(s, 2, l.phasedesc);
+  sql.text(s, 3, l.costcode);
+  sql.text(s, 4, l.trade);
+  sql.text(s, 5, l.descript);
+  sqlite3_bind_double(s, 6, l.length);
+  sqlite3_bind_double(s, 7, l.width);
+  sqlite3_bind_double(s, 8, l.height);
+  sql.text(s, 9, l.compute);
+  sqlite3_bind_double(s, 10, l.qty);
+  sql.text(s, 11, l.unit);
+  sqlite3_bind_double(s, 12, l.unitcost);
+  sqlite3_bind_int(s, 13, l.deprec);
+  sql.text(s, 14, l.notes);
+  sql.step_done(s);
+}
+
+// ---- the engine ----
+
+struct Engine {
+  cw::data::PosixFileSystem fs;
+  cw::data::DataLocation location;
+  cw::SystemClock clock;
+  cw::data::TableEnv env;
+  explicit Engine(const std::string& dir) : location(fs, dir) {
+    env.location = &location;
+    env.clock = &clock;
+    env.known_key_expression = cw::data::standard_key_expression;
+  }
+  std::unique_ptr<Table> open(const char* name, bool with_index) {
+    std::unique_ptr<Table> t;
+    must(Table::open(env, name, false, &t), "open table");
+    if (with_index) must(t->attach_index(name), "attach index");
+    return t;
+  }
+};
+
+// Adds a line as the line form does: a blank record, then each field replaced.
+void engine_add_line(Table& t, const Line& l) {
+  must(t.append_blank(), "append blank");
+  must(t.replace("PHASE", l.phase), "replace");
+  must(t.replace("PHASEDESC", l.phasedesc), "replace");
+  must(t.replace("COSTCODE", l.costcode), "replace");
+  must(t.replace("TRADE", l.trade), "replace");
+  must(t.replace("DESCRIPT", l.descript), "replace");
+  must(t.replace("LENGTH", l.length), "replace");
+  must(t.replace("WIDTH", l.width), "replace");
+  must(t.replace("HEIGHT", l.height), "replace");
+  must(t.replace("COMPUTE", l.compute), "replace");
+  must(t.replace("QTY", l.qty), "replace");
+  must(t.replace("UNIT", l.unit), "replace");
+  must(t.replace("UNITCOST", l.unitcost), "replace");
+  must(t.replace("DEPREC", l.deprec), "replace");
+  must(t.replace("NOTES", l.notes), "replace");
+}
+
+// ---- the workloads ----
+
+enum Row {
+  kBulkLoad,
+  kIndexBuildFloor,
+  kIndexBuildSql,
+  kSeekExact,
+  kSeekPrefix,
+  kScanShp,
+  kScanFloor,
+  kAddOff,
+  kAddFull,
+  kReplaceKey,
+  kDeletePack,
+  kRowCount
+};
+
+struct RowInfo {
+  const char* name;
+  const char* unit;  // per op
+  double scale;      // seconds to unit
+  const char* goal;
+};
+
+const RowInfo kRows[kRowCount] = {
+    {"bulk load / SQLite (1 txn, WAL, sync OFF)", "ms", 1e3, "<= 0.5"},
+    {"index build / floor (keys+sort+write)", "ms", 1e3, "<= 1.5"},
+    {"index build / SQLite CREATE INDEX", "ms", 1e3, "< 1"},
+    {"exact-key seek / SQLite SELECT", "us", 1e6, "<= 0.5"},
+    {"prefix seek (phase) / SQLite SELECT", "us", 1e6, "<= 0.5"},
+    {"ordered scan sum / shapelib record order", "ms", 1e3, "<= 0.7"},
+    {"ordered scan sum / floor (read+parse)", "ms", 1e3, "<= 5"},
+    {"add a line / SQLite autocommit sync OFF", "us", 1e6, "<= 1"},
+    {"add a line / SQLite autocommit WAL sync FULL", "us", 1e6, "<= 1"},
+    {"replace indexed key / SQLite UPDATE", "us", 1e6, "<= 0.5"},
+    {"delete one + pack / floor (copy+index floor)", "ms", 1e3, "<= 1.2"},
+};
+
+struct SizeResult {
+  size_t n = 0;
+  int rounds = 0;
+  Figure fig[kRowCount];
+  double peak_mib = 0, entries_mib = 0, sql_index_mib = 0;
+};
+
+constexpr int kSeeks = 20000;
+constexpr int kAdds = 100;
+constexpr int kReplaces = 1000;
+
+SizeResult run_size(const std::string& dir, size_t n, int rounds) {
+  SizeResult res;
+  res.n = n;
+  res.rounds = rounds;
+  const TableLayout& layout = cw::data::estimate_layout();
+  const std::vector<Line> lines = make_lines(n, 1);
+  const std::vector<Line> extra = make_lines(kAdds, 2);
+  std::vector<std::string> bytes;
+  bytes.reserve(n);
+  for (const Line& l : lines) bytes.push_back(record_bytes(layout, l));
+
+  Engine eng(dir);
+  const std::string dbf = dir + "/LINES.dbf", ntx = dir + "/LINES.ntx";
+  const std::string db_path = dir + "/lines.sqlite";
+  const int qty = layout.find("QTY");
+  std::mt19937 rng(42);
+
+  for (int round = 0; round < rounds; ++round) {
+    std::fprintf(stderr, "  %zu records, round %d of %d\n", n, round + 1, rounds);
+    fs::remove(db_path);
+    fs::remove(db_path + "-wal");
+    fs::remove(db_path + "-shm");
+    Sql sql(db_path);
+    sql.exec(
+        "CREATE TABLE lines (phase TEXT, phasedesc TEXT, costcode TEXT, trade TEXT, descript TEXT, "
+        "length REAL, width REAL, height REAL, compute TEXT, qty REAL, unit TEXT, unitcost REAL, "
+        "deprec INTEGER, notes TEXT)");
+
+    // Bulk load.
+    auto [tl, ts] = pair_run(
+        round,
+        [&] {
+          std::unique_ptr<Table> t;
+          must(Table::create(eng.env, "LINES", layout, &t), "create");
+          for (const std::string& b : bytes) must(t->append_copy(Record(layout, b)), "append");
+          must(t->close(), "close");
+        },
+        [&] {
+          sql.exec("BEGIN");
+          for (const Line& l : lines) sql_insert(sql, l);
+          sql.exec("COMMIT");
+        });
+    res.fig[kBulkLoad].add(tl, ts);
+
+    // Index build against the floor and SQLite's CREATE INDEX.
+    size_t entries_bytes = 0;
+    double t_engine = 0, t_floor = 0, t_sql = 0;
+    {
+      std::unique_ptr<Table> t = eng.open("LINES", false);
+      auto run_engine = [&] {
+        size_t live = g_live.load();
+        g_peak.store(live);
+        auto t0 = Clock::now();
+        must(t->build_index(cw::data::kEstimateKey, "LINES"), "build index");
+        t_engine = secs_since(t0);
+        res.peak_mib = static_cast<double>(g_peak.load() - live) / (1024.0 * 1024.0);
+      };
+      auto run_floor = [&] {
+        auto t0 = Clock::now();
+        floor_index_build(dbf, dir + "/FLOOR.ntx", &entries_bytes);
+        t_floor = secs_since(t0);
+      };
+      auto run_sql = [&] {
+        sqlite3_int64 cur = 0, hi = 0;
+        sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &cur, &hi, 1);
+        auto t0 = Clock::now();
+        sql.exec("CREATE INDEX lines_key ON lines (phase, costcode)");
+        t_sql = secs_since(t0);
+        sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &cur, &hi, 0);
+        res.sql_index_mib = static_cast<double>(hi) / (1024.0 * 1024.0);
+      };
+      if (round % 2 == 0) {
+        run_engine();
+        run_floor();
+        run_sql();
+      } else {
+        run_sql();
+        run_floor();
+        run_engine();
+      }
+      must(t->close(), "close");
+      fs::remove(dir + "/FLOOR.ntx");
+    }
+    res.entries_mib = static_cast<double>(entries_bytes) / (1024.0 * 1024.0);
+    res.fig[kIndexBuildFloor].add(t_engine, t_floor);
+    res.fig[kIndexBuildSql].add(t_engine, t_sql);
+
+    // Seeks: exact keys and phases of existing lines.
+    std::vector<size_t> picks(kSeeks);
+    for (size_t& p : picks) p = rng() % n;
+    double sum_e = 0, sum_s = 0;
+    {
+      std::unique_ptr<Table> t = eng.open("LINES", true);
+      auto [te, tq] = pair_run(
+          round,
+          [&] {
+            for (size_t p : picks) {
+              bool found = false;
+              must(t->seek(lines[p].phase + lines[p].costcode, &found), "seek");
+              sum_e += t->record().number(qty);
+            }
+          },
+          [&] {
+            for (size_t p : picks) {
+              sqlite3_stmt* s =
+                  sql.stmt("SELECT qty FROM lines WHERE phase=?1 AND costcode=?2 ORDER BY phase, costcode LIMIT 1");
+              sql.text(s, 1, lines[p].phase);
+              sql.text(s, 2, lines[p].costcode);
+              must_sql(sqlite3_step(s), sql.db(), "select");
+              sum_s += sqlite3_column_double(s, 0);
+            }
+          });
+      res.fig[kSeekExact].add(te / kSeeks, tq / kSeeks);
+      must_true(std::abs(sum_e - sum_s) < 1e-3 * std::max(1.0, std::abs(sum_s)), "exact seeks disagree");
+
+      sum_e = sum_s = 0;
+      auto [pe, pq] = pair_run(
+          round,
+          [&] {
+            for (size_t p : picks) {
+              bool found = false;
+              must(t->seek(lines[p].phase, &found), "seek");
+              sum_e += t->record().number(qty);
+            }
+          },
+          [&] {
+            for (size_t p : picks) {
+              sqlite3_stmt* s = sql.stmt("SELECT qty FROM lines WHERE phase=?1 ORDER BY phase, costcode LIMIT 1");
+              sql.text(s, 1, lines[p].phase);
+              must_sql(sqlite3_step(s), sql.db(), "select");
+              sum_s += sqlite3_column_double(s, 0);
+            }
+          });
+      res.fig[kSeekPrefix].add(pe / kSeeks, pq / kSeeks);
+      must_true(std::abs(sum_e - sum_s) < 1e-3 * std::max(1.0, std::abs(sum_s)), "prefix seeks disagree");
+      must(t->close(), "close");
+    }
+
+    // Ordered scan summing a field, against shapelib's record-order read and
+    // the floor.
+    double s_engine = 0, s_shp = 0, s_floor = 0;
+    auto engine_scan = [&] {
+      std::unique_ptr<Table> t;
+      must(Table::open(eng.env, "LINES", true, &t), "open");
+      must(t->attach_index("LINES"), "attach");
+      const int f = t->layout().find("QTY");
+      for (must(t->go_top(), "top"); !t->eof(); must(t->skip(1), "skip")) s_engine += t->record().number(f);
+      must(t->close(), "close");
+    };
+    auto [ce, cs] = pair_run(round, engine_scan, [&] {
+      DBFHandle h = DBFOpen(dbf.c_str(), "rb");
+      must_true(h != nullptr, "shapelib open");
+      int f = DBFGetFieldIndex(h, "QTY");
+      int count = DBFGetRecordCount(h);
+      for (int i = 0; i < count; ++i) s_shp += DBFReadDoubleAttribute(h, i, f);
+      DBFClose(h);
+    });
+    res.fig[kScanShp].add(ce, cs);
+    s_engine = 0;
+    auto [ce2, cf] = pair_run(round, engine_scan, [&] { s_floor = floor_scan(dbf); });
+    res.fig[kScanFloor].add(ce2, cf);
+    must_true(std::abs(s_engine - s_shp) < 1e-3 * std::max(1.0, s_shp) && std::abs(s_floor - s_shp) < 1e-3 * std::max(1.0, s_shp),
+              "scan sums disagree");
+
+    // Adding lines, replacing keys, deleting with a pack.
+    {
+      std::unique_ptr<Table> t = eng.open("LINES", true);
+      auto [ae, aq] = pair_run(
+          round, [&] { for (const Line& l : extra) engine_add_line(*t, l); },
+          [&] { for (const Line& l : extra) sql_insert(sql, l); });
+      res.fig[kAddOff].add(ae / kAdds, aq / kAdds);
+      sql.exec("PRAGMA synchronous=FULL");
+      auto [ae2, aq2] = pair_run(
+          round, [&] { for (const Line& l : extra) engine_add_line(*t, l); },
+          [&] { for (const Line& l : extra) sql_insert(sql, l); });
+      sql.exec("PRAGMA synchronous=OFF");
+      res.fig[kAddFull].add(ae2 / kAdds, aq2 / kAdds);
+
+      std::vector<uint32_t> recs(kReplaces);
+      std::vector<std::string> codes(kReplaces);
+      for (int i = 0; i < kReplaces; ++i) {
+        recs[static_cast<size_t>(i)] = 1 + static_cast<uint32_t>(rng() % n);
+        codes[static_cast<size_t>(i)] = code_of(rng());
+      }
+      auto [re, rq] = pair_run(
+          round,
+          [&] {
+            for (int i = 0; i < kReplaces; ++i) {
+              must(t->go_to(recs[static_cast<size_t>(i)]), "go to");
+              must(t->replace("COSTCODE", codes[static_cast<size_t>(i)]), "replace");
+            }
+          },
+          [&] {
+            for (int i = 0; i < kReplaces; ++i) {
+              sqlite3_stmt* s = sql.stmt("UPDATE lines SET costcode=?1 WHERE rowid=?2");
+              sql.text(s, 1, codes[static_cast<size_t>(i)]);
+              sqlite3_bind_int64(s, 2, recs[static_cast<size_t>(i)]);
+              sql.step_done(s);
+            }
+          });
+      res.fig[kReplaceKey].add(re / kReplaces, rq / kReplaces);
+
+      const uint32_t victim = 1 + static_cast<uint32_t>(rng() % n);
+      auto [de, df] = pair_run(
+          round,
+          [&] {
+            must(t->go_to(victim), "go to");
+            must(t->delete_record(), "delete");
+            must(t->pack(), "pack");
+          },
+          [&] {
+            std::string file = read_whole(dbf);
+            write_whole_safely(dir + "/COPY.dbf", file.data(), file.size());
+            floor_index_build(dbf, dir + "/FLOOR.ntx", nullptr);
+          });
+      res.fig[kDeletePack].add(de, df);
+      must(t->close(), "close");
+      fs::remove(dir + "/COPY.dbf");
+      fs::remove(dir + "/FLOOR.ntx");
+    }
+  }
+  fs::remove(dbf);
+  fs::remove(ntx);
+  fs::remove(db_path);
+  fs::remove(db_path + "-wal");
+  fs::remove(db_path + "-shm");
+  return res;
+}
+
+// Opening a table with its index in a folder of `files` other files.
+double open_in_folder(const std::string& dir, int files) {
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  Engine eng(dir);
+  {
+    std::unique_ptr<Table> t;
+    must(Table::create(eng.env, "T", cw::data::estimate_layout(), &t), "create");
+    for (int i = 0; i < 100; ++i) must(t->append_blank(), "append");
+    must(t->build_index(cw::data::kEstimateKey, "T"), "index");
+    must(t->close(), "close");
+  }
+  for (int i = 0; i < files; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/F%05d.TXT", i);
+    int fd = ::open((dir + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) ::close(fd);
+  }
+  std::vector<double> times;
+  for (int i = 0; i < 50; ++i) {
+    auto t0 = Clock::now();
+    std::unique_ptr<Table> t = eng.open("T", true);
+    must(t->close(), "close");
+    times.push_back(secs_since(t0));
+  }
+  fs::remove_all(dir);
+  return median(times);
+}
+
+std::string cell(double engine, double peer, double scale) {
+  char b[64];
+  double ratio = peer > 0 ? engine / peer : 0;
+  std::snprintf(b, sizeof b, "%9.2f %9.2f %6.2f", engine * scale, peer * scale, ratio);
+  return b;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dir = (fs::temp_directory_path() / ("cw_peer_bench_" + std::to_string(::getpid()))).string();
+  int rounds = 5, big_rounds = 3;
+  std::vector<size_t> sizes;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--dir" && i + 1 < argc) {
+      dir = argv[++i];
+    } else if (a == "--rounds" && i + 1 < argc) {
+      rounds = std::atoi(argv[++i]);
+    } else if (a == "--big-rounds" && i + 1 < argc) {
+      big_rounds = std::atoi(argv[++i]);
+    } else {
+      sizes.push_back(static_cast<size_t>(std::strtoull(a.c_str(), nullptr, 10)));
+    }
+  }
+  if (sizes.empty()) sizes = {10000, 100000, 1000000};
+  fs::create_directories(dir);
+
+  std::vector<SizeResult> results;
+  for (size_t n : sizes) results.push_back(run_size(dir, n, n >= 1000000 ? big_rounds : rounds));
+  std::fprintf(stderr, "  opening a table in a folder of 20,000 files\n");
+  const double open_small = open_in_folder(dir + "/few", 0);
+  const double open_big = open_in_folder(dir + "/many", 20000);
+  fs::remove_all(dir);
+
+  std::printf("Engine vs peers, one process, medians of interleaved rounds; ratio = engine / peer (above 1 = slower)\n");
+  std::printf("%-46s %5s %6s", "workload", "unit", "goal");
+  for (const SizeResult& r : results) std::printf(" | %9zu: engine      peer  ratio", r.n);
+  std::printf("\n");
+  for (int row = 0; row < kRowCount; ++row) {
+    const RowInfo& info = kRows[row];
+    std::printf("%-46s %5s %6s", info.name, info.unit, info.goal);
+    for (const SizeResult& r : results) {
+      std::printf(" | %s", cell(median(r.fig[row].engine), median(r.fig[row].peer), info.scale).c_str());
+    }
+    std::printf("\n");
+  }
+  std::printf("%-46s %5s %6s", "peak heap, index build (engine / its entries)", "MiB", "<= 2");
+  for (const SizeResult& r : results) {
+    std::printf(" | %9.2f %9.2f %6.2f", r.peak_mib, r.entries_mib, r.entries_mib > 0 ? r.peak_mib / r.entries_mib : 0);
+  }
+  std::printf("\n%-46s %5s %6s", "  SQLite's memory high-water, CREATE INDEX", "MiB", "");
+  for (const SizeResult& r : results) std::printf(" | %9.2f %16s", r.sql_index_mib, "");
+  std::printf("\nopening a table with its index: %.3f ms with 2 files in the folder, %.3f ms with 20,002 (goal <= 0.5 ms)\n",
+              open_small * 1e3, open_big * 1e3);
+  std::printf("rounds:");
+  for (const SizeResult& r : results) std::printf(" %zu records x %d", r.n, r.rounds);
+  std::printf("; seeks %d, adds %d (x2), key replaces %d per round\n", kSeeks, kAdds, kReplaces);
+  return 0;
+}
