@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@
 #include "data/record.h"
 #include "data/table.h"
 #include "data/work_areas.h"
+#include "estimate/line_values.h"
 
 // ---- heap use of the engine: every operator new of the process is counted ----
 
@@ -399,23 +401,25 @@ struct Engine {
   }
 };
 
-// Adds a line as the line form does: a blank record, then each field replaced.
+// Adds a line as the line form saves it (estimate/line_values.h): the
+// values put together in a draft record, appended in one step.
 void engine_add_line(Table& t, const Line& l) {
-  must(t.append_blank(), "append blank");
-  must(t.replace("PHASE", l.phase), "replace");
-  must(t.replace("PHASEDESC", l.phasedesc), "replace");
-  must(t.replace("COSTCODE", l.costcode), "replace");
-  must(t.replace("TRADE", l.trade), "replace");
-  must(t.replace("DESCRIPT", l.descript), "replace");
-  must(t.replace("LENGTH", l.length), "replace");
-  must(t.replace("WIDTH", l.width), "replace");
-  must(t.replace("HEIGHT", l.height), "replace");
-  must(t.replace("COMPUTE", l.compute), "replace");
-  must(t.replace("QTY", l.qty), "replace");
-  must(t.replace("UNIT", l.unit), "replace");
-  must(t.replace("UNITCOST", l.unitcost), "replace");
-  must(t.replace("DEPREC", l.deprec), "replace");
-  must(t.replace("NOTES", l.notes), "replace");
+  cw::estimate::LineValues v;
+  v.phase = l.phase;
+  v.phase_desc = l.phasedesc;
+  v.costcode = l.costcode;
+  v.trade = l.trade;
+  v.descript = l.descript;
+  v.length = l.length;
+  v.width = l.width;
+  v.height = l.height;
+  v.compute = l.compute;
+  v.qty = l.qty;
+  v.unit = l.unit;
+  v.unitcost = l.unitcost;
+  v.deprec = l.deprec;
+  v.notes = l.notes;
+  must(cw::estimate::append_line(t, v), "append line");
 }
 
 // ---- the workloads ----
@@ -431,6 +435,7 @@ enum Row {
   kAddOff,
   kAddFull,
   kReplaceKey,
+  kReplaceFull,
   kDeletePack,
   kRowCount
 };
@@ -450,9 +455,10 @@ const RowInfo kRows[kRowCount] = {
     {"prefix seek (phase) / SQLite SELECT", "us", 1e6, "<= 0.5"},
     {"ordered scan sum / shapelib record order", "ms", 1e3, "<= 0.7"},
     {"ordered scan sum / floor (read+parse)", "ms", 1e3, "<= 5"},
-    {"add a line / SQLite autocommit sync OFF", "us", 1e6, "<= 1"},
-    {"add a line / SQLite autocommit WAL sync FULL", "us", 1e6, "<= 1"},
-    {"replace indexed key / SQLite UPDATE", "us", 1e6, "<= 0.5"},
+    {"add a line, no commit / SQLite autocommit sync OFF", "us", 1e6, "<= 1"},
+    {"add a line + commit / SQLite autocommit WAL sync FULL", "us", 1e6, "<= 1"},
+    {"replace indexed key / SQLite UPDATE sync OFF", "us", 1e6, "<= 0.5"},
+    {"replace key + commit / SQLite UPDATE sync FULL", "us", 1e6, ""},
     {"delete one + pack / floor (copy+index floor)", "ms", 1e3, "<= 1.2"},
 };
 
@@ -501,7 +507,18 @@ SizeResult run_size(const std::string& dir, size_t n, int rounds) {
         [&] {
           std::unique_ptr<Table> t;
           must(Table::create(eng.env, "LINES", layout, &t), "create");
-          for (const std::string& b : bytes) must(t->append_copy(Record(layout, b)), "append");
+          // As copying lines between estimates does (WorkAreas::append_from).
+          size_t next = 0;
+          std::optional<Record> r;
+          must(t->append_copies([&](const Record** out) {
+                 *out = nullptr;
+                 if (next < bytes.size()) {
+                   r.emplace(layout, bytes[next++]);
+                   *out = &*r;
+                 }
+                 return Status::Ok();
+               }),
+               "append");
           must(t->close(), "close");
         },
         [&] {
@@ -634,16 +651,48 @@ SizeResult run_size(const std::string& dir, size_t n, int rounds) {
     // Adding lines, replacing keys, deleting with a pack.
     {
       std::unique_ptr<Table> t = eng.open("LINES", true);
+      // Steady state: the first change of a session also marks the table
+      // (one sync), as SQLite's first write sets up its journal.
+      engine_add_line(*t, extra[0]);
+      sql_insert(sql, extra[0]);
       auto [ae, aq] = pair_run(
           round, [&] { for (const Line& l : extra) engine_add_line(*t, l); },
           [&] { for (const Line& l : extra) sql_insert(sql, l); });
       res.fig[kAddOff].add(ae / kAdds, aq / kAdds);
+      // With the commit point: each line made durable before the screen
+      // returns, as the line form does, against SQLite syncing each commit.
+      must(t->commit(), "commit");
       sql.exec("PRAGMA synchronous=FULL");
       auto [ae2, aq2] = pair_run(
-          round, [&] { for (const Line& l : extra) engine_add_line(*t, l); },
+          round,
+          [&] {
+            for (const Line& l : extra) {
+              engine_add_line(*t, l);
+              must(t->commit(), "commit");
+            }
+          },
           [&] { for (const Line& l : extra) sql_insert(sql, l); });
-      sql.exec("PRAGMA synchronous=OFF");
       res.fig[kAddFull].add(ae2 / kAdds, aq2 / kAdds);
+      auto [rc, rs] = pair_run(
+          round,
+          [&] {
+            for (int i = 0; i < kAdds; ++i) {
+              must(t->go_to(1 + static_cast<uint32_t>(rng() % n)), "go to");
+              must(t->replace("COSTCODE", code_of(rng())), "replace");
+              must(t->commit(), "commit");
+            }
+          },
+          [&] {
+            for (int i = 0; i < kAdds; ++i) {
+              sqlite3_stmt* s = sql.stmt("UPDATE lines SET costcode=?1 WHERE rowid=?2");
+              const std::string code = code_of(rng());
+              sql.text(s, 1, code);
+              sqlite3_bind_int64(s, 2, 1 + static_cast<int64_t>(rng() % n));
+              sql.step_done(s);
+            }
+          });
+      sql.exec("PRAGMA synchronous=OFF");
+      res.fig[kReplaceFull].add(rc / kAdds, rs / kAdds);
 
       std::vector<uint32_t> recs(kReplaces);
       std::vector<std::string> codes(kReplaces);
@@ -761,27 +810,27 @@ int main(int argc, char** argv) {
   fs::remove_all(dir);
 
   std::printf("Engine vs peers, one process, medians of interleaved rounds; ratio = engine / peer (above 1 = slower)\n");
-  std::printf("%-46s %5s %6s", "workload", "unit", "goal");
+  std::printf("%-53s %5s %6s", "workload", "unit", "goal");
   for (const SizeResult& r : results) std::printf(" | %9zu: engine      peer  ratio", r.n);
   std::printf("\n");
   for (int row = 0; row < kRowCount; ++row) {
     const RowInfo& info = kRows[row];
-    std::printf("%-46s %5s %6s", info.name, info.unit, info.goal);
+    std::printf("%-53s %5s %6s", info.name, info.unit, info.goal);
     for (const SizeResult& r : results) {
       std::printf(" | %s", cell(median(r.fig[row].engine), median(r.fig[row].peer), info.scale).c_str());
     }
     std::printf("\n");
   }
-  std::printf("%-46s %5s %6s", "peak heap, index build (engine / its entries)", "MiB", "<= 2");
+  std::printf("%-53s %5s %6s", "peak heap, index build (engine / its entries)", "MiB", "<= 2");
   for (const SizeResult& r : results) {
     std::printf(" | %9.2f %9.2f %6.2f", r.peak_mib, r.entries_mib, r.entries_mib > 0 ? r.peak_mib / r.entries_mib : 0);
   }
-  std::printf("\n%-46s %5s %6s", "  SQLite's memory high-water, CREATE INDEX", "MiB", "");
+  std::printf("\n%-53s %5s %6s", "  SQLite's memory high-water, CREATE INDEX", "MiB", "");
   for (const SizeResult& r : results) std::printf(" | %9.2f %16s", r.sql_index_mib, "");
   std::printf("\nopening a table with its index: %.3f ms with 2 files in the folder, %.3f ms with 20,002 (goal <= 0.5 ms)\n",
               open_small * 1e3, open_big * 1e3);
   std::printf("rounds:");
   for (const SizeResult& r : results) std::printf(" %zu records x %d", r.n, r.rounds);
-  std::printf("; seeks %d, adds %d (x2), key replaces %d per round\n", kSeeks, kAdds, kReplaces);
+  std::printf("; seeks %d, adds %d (x2), key replaces %d (and %d with commits) per round\n", kSeeks, kAdds, kReplaces, kAdds);
   return 0;
 }

@@ -32,6 +32,7 @@ std::string base_of(const std::string& path) {
 // The entry of `folder` whose name equals `name` without regard to case:
 // the exact spelling first, then the first in byte order. Empty when none.
 std::string find_entry(FileSystem& fs, const std::string& folder, std::string_view name) {
+  if (auto* lookup = dynamic_cast<FolderLookup*>(&fs)) return lookup->find(folder, name);
   std::vector<std::string> names;
   if (!fs.list(folder, &names).ok()) return {};
   std::sort(names.begin(), names.end());
@@ -95,7 +96,7 @@ int dos_error_code(const Status& st) {
   }
 }
 
-DataLocation::DataLocation(FileSystem& fs, std::string start_folder) : fs_(fs), start_(std::move(start_folder)) {}
+DataLocation::DataLocation(FileSystem& fs, std::string start_folder) : lookup_(fs), start_(std::move(start_folder)) {}
 
 Status DataLocation::set_default_drive(std::string_view letter) {
   std::string_view l = letter;
@@ -117,8 +118,8 @@ Status DataLocation::folder(Drive drive, std::string* out) const {
     *out = start_;
     return Status::Ok();
   }
-  std::string b = find_entry(fs_, start_, "B");
-  if (b.empty() || !fs_.is_directory(join_path(start_, b))) {
+  std::string b = find_entry(lookup_, start_, "B");
+  if (b.empty() || !lookup_.is_directory(join_path(start_, b))) {
     return Status::IoError("drive B: not ready", ENOMEDIUM);
   }
   *out = join_path(start_, b);
@@ -130,7 +131,7 @@ Status DataLocation::resolve(Drive drive, std::string_view name, std::string* pa
   CW_RETURN_IF_ERROR(check_file_name(name, &clean));
   std::string dir;
   CW_RETURN_IF_ERROR(folder(drive, &dir));
-  std::string entry = find_entry(fs_, dir, clean);
+  std::string entry = find_entry(lookup_, dir, clean);
   *exists = !entry.empty();
   *path = join_path(dir, *exists ? entry : clean);
   return Status::Ok();

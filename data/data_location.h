@@ -8,14 +8,16 @@
 // when the data lives on a second floppy.
 //
 // File names are case-insensitive, as on DOS, while the file system beneath
-// is not: a name is looked up by listing its folder and comparing without
+// is not: a name is looked up in its folder's listing comparing without
 // regard to case, so "Es_ident.dbf" finds ES_IDENT.DBF. When several entries
 // match, the one spelled exactly as asked wins, then the first in byte order.
 // A file that does not exist yet is created with the spelling asked for.
+// Listings are kept while their folder is unchanged (data/folder_lookup.h).
 #include <string>
 #include <string_view>
 
 #include "data/file_system.h"
+#include "data/folder_lookup.h"
 #include "data/status.h"
 
 namespace cw::data {
@@ -52,7 +54,10 @@ class DataLocation {
  public:
   DataLocation(FileSystem& fs, std::string start_folder);
 
-  FileSystem& fs() const { return fs_; }
+  // The file system to read and write the data files through: the one given,
+  // behind the folder look-up, which must see every file created, renamed
+  // or erased.
+  FileSystem& fs() const { return lookup_; }
   const std::string& start_folder() const { return start_; }
 
   // "" or "A" (with or without ':', either case): the start folder; "B": the
@@ -73,7 +78,7 @@ class DataLocation {
   }
 
  private:
-  FileSystem& fs_;
+  mutable FolderLookup lookup_;
   std::string start_;
   Drive default_ = Drive::kA;
 };

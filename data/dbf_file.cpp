@@ -83,6 +83,17 @@ constexpr size_t kOffIndexState = 20;
 constexpr size_t kOffCodePage = 29;
 constexpr unsigned char kCodePage437 = 0x01;
 constexpr unsigned char kIndexStaleBit = 0x01;
+// Records are read in blocks of the file; the first kCachedBlocks of them
+// are kept per open table (32 MiB: a table of some 180,000 estimate lines
+// whole).
+// A handle reads its first kExactReads records alone (a browse or a look-up
+// touches a few), and from then on whole blocks (a walk over the table).
+constexpr uint64_t kBlockSize = 4096;
+constexpr size_t kCachedBlocks = 8192;
+constexpr uint32_t kExactReads = 64;
+// Records kept when the file is larger than the blocks kept: those a seek
+// found (look-ups repeat; walks do not).
+constexpr size_t kKeptRecords = 256;
 
 void put_date(char* p, const Date& d) {
   if (d.empty()) {
@@ -143,7 +154,9 @@ DbfFile::DbfFile(std::string path, std::unique_ptr<File> file, TableLayout layou
       header_count_(count),
       stamp_(stamp),
       index_stale_(stale),
-      today_(today) {}
+      today_(today),
+      blocks_fit_(record_offset(count + 1) <= kCachedBlocks * kBlockSize),
+      kept_records_(kKeptRecords) {}
 
 std::string DbfFile::name_for_messages() const { return base_name(path_); }
 
@@ -244,7 +257,72 @@ uint64_t DbfFile::record_offset(uint32_t recno) const {
   return header_len_ + static_cast<uint64_t>(recno - 1) * static_cast<uint64_t>(layout_.record_length());
 }
 
-Status DbfFile::read_record(uint32_t recno, std::string* out) { return read_records(recno, 1, out); }
+Status DbfFile::block(uint64_t no, const std::string** out) {
+  if (no < blocks_.size() && blocks_[no]) {
+    *out = blocks_[no].get();
+    return Status::Ok();
+  }
+  auto bytes = std::make_unique<std::string>(kBlockSize, '\0');
+  size_t got = 0;
+  CW_RETURN_IF_ERROR(file_->read_at(no * kBlockSize, kBlockSize, bytes->data(), &got));
+  bytes->resize(got);
+  *out = bytes.get();
+  if (no < kCachedBlocks) {
+    if (no >= blocks_.size()) blocks_.resize(no + 1);
+    blocks_[no] = std::move(bytes);
+  } else {
+    beyond_ = std::move(bytes);  // past the blocks kept: held until the next read
+  }
+  return Status::Ok();
+}
+
+Status DbfFile::read_record(uint32_t recno, std::string* out, bool keep) {
+  if (recno < 1 || recno > count_) {
+    return Status::Invalid(name_for_messages() + ": record " + std::to_string(recno) + " out of range");
+  }
+  // A file larger than the blocks kept is read a record at a time: blocks
+  // read at random over it would be dropped before they were used again.
+  // Records asked to be kept are, a few of them.
+  if (!blocks_fit_) {
+    if (const std::string* kept = kept_records_.find(recno)) {
+      *out = *kept;
+      return Status::Ok();
+    }
+    CW_RETURN_IF_ERROR(read_records(recno, 1, out));
+    if (keep) kept_records_.put(recno, *out);
+    return Status::Ok();
+  }
+  if (exact_reads_ < kExactReads) {
+    ++exact_reads_;
+    return read_records(recno, 1, out);
+  }
+  const size_t len = static_cast<size_t>(layout_.record_length());
+  out->resize(len);
+  uint64_t at = record_offset(recno);
+  size_t done = 0;
+  while (done < len) {
+    const std::string* b = nullptr;
+    CW_RETURN_IF_ERROR(block(at / kBlockSize, &b));
+    const size_t from = static_cast<size_t>(at % kBlockSize);
+    // A block cut short before the record ends: the file was cut short
+    // since it was opened (by another program).
+    if (b->size() <= from) return damaged(path_, "file shorter than its record count");
+    const size_t n = std::min(len - done, b->size() - from);
+    std::memcpy(out->data() + done, b->data() + from, n);
+    done += n;
+    at += n;
+  }
+  return Status::Ok();
+}
+
+Status DbfFile::write_at(uint64_t offset, const char* src, size_t n) {
+  if (n > 0) {
+    const uint64_t last = std::min<uint64_t>((offset + n - 1) / kBlockSize + 1, blocks_.size());
+    for (uint64_t b = offset / kBlockSize; b < last; ++b) blocks_[b].reset();
+    beyond_.reset();
+  }
+  return file_->write_at(offset, src, n);
+}
 
 Status DbfFile::read_records(uint32_t first, uint32_t n, std::string* out) {
   if (first < 1 || n > count_ || first - 1 > count_ - n) {
@@ -264,7 +342,7 @@ Status DbfFile::mark_updated() {
   if (date_written_) return Status::Ok();
   char d[3];
   put_date(d, today_);
-  CW_RETURN_IF_ERROR(file_->write_at(kOffDate, d, 3));
+  CW_RETURN_IF_ERROR(write_at(kOffDate, d, 3));
   date_written_ = true;
   return Status::Ok();
 }
@@ -277,7 +355,8 @@ Status DbfFile::write_record(uint32_t recno, std::string_view bytes) {
     return Status::Invalid(name_for_messages() + ": record of the wrong length");
   }
   dirty_ = true;
-  CW_RETURN_IF_ERROR(file_->write_at(record_offset(recno), bytes.data(), bytes.size()));
+  kept_records_.drop(recno);
+  CW_RETURN_IF_ERROR(write_at(record_offset(recno), bytes.data(), bytes.size()));
   return mark_updated();
 }
 
@@ -285,7 +364,7 @@ Status DbfFile::write_count_and_date() {
   char h[7];
   put_date(h, today_);
   put_le32(h + 3, count_);
-  CW_RETURN_IF_ERROR(file_->write_at(kOffDate, h, sizeof h));
+  CW_RETURN_IF_ERROR(write_at(kOffDate, h, sizeof h));
   date_written_ = true;
   header_count_ = count_;
   return Status::Ok();
@@ -299,8 +378,24 @@ Status DbfFile::append_record(std::string_view bytes) {
   std::string rec(bytes);
   rec += kEndMark;
   dirty_ = true;
-  CW_RETURN_IF_ERROR(file_->write_at(record_offset(count_ + 1), rec.data(), rec.size()));
+  CW_RETURN_IF_ERROR(write_at(record_offset(count_ + 1), rec.data(), rec.size()));
   ++count_;
+  return Status::Ok();
+}
+
+Status DbfFile::append_records(std::string_view records) {
+  const size_t len = static_cast<size_t>(layout_.record_length());
+  if (records.size() % len != 0) return Status::Invalid(name_for_messages() + ": record of the wrong length");
+  const uint64_t n = records.size() / len;
+  if (n == 0) return Status::Ok();
+  if (n > 0xFFFFFFFFu - count_) return Status::Overflow(name_for_messages() + ": table full");
+  std::string bytes;
+  bytes.reserve(records.size() + 1);
+  bytes.append(records);
+  bytes += kEndMark;
+  dirty_ = true;
+  CW_RETURN_IF_ERROR(write_at(record_offset(count_ + 1), bytes.data(), bytes.size()));
+  count_ += static_cast<uint32_t>(n);
   return Status::Ok();
 }
 
@@ -308,7 +403,7 @@ Status DbfFile::set_index_state(uint32_t stamp, bool stale) {
   char b[5];
   put_le32(b, stamp);
   b[4] = static_cast<char>(stale ? kIndexStaleBit : 0);
-  CW_RETURN_IF_ERROR(file_->write_at(kOffStamp, b, sizeof b));
+  CW_RETURN_IF_ERROR(write_at(kOffStamp, b, sizeof b));
   CW_RETURN_IF_ERROR(file_->sync());
   stamp_ = stamp;
   index_stale_ = stale;

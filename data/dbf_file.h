@@ -17,8 +17,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/date.h"
+#include "data/bounded_cache.h"
 #include "data/file_system.h"
 #include "data/status.h"
 #include "data/table_layout.h"
@@ -56,18 +58,30 @@ class DbfFile {
   Status set_index_state(uint32_t stamp, bool index_stale);
 
   // Reads record `recno` (1-based, at most record_count()) with its flag.
-  Status read_record(uint32_t recno, std::string* out);
-  // Reads `n` consecutive records starting at `first` into one buffer.
+  // The first few reads of a handle read just the record; after that a
+  // file that fits in the blocks kept (a bounded number) is read in them, so
+  // reading records near each other, or again, costs no file read. Every
+  // write through this handle drops the blocks it touches.
+  // With `keep`, a record of a file too large for the blocks is kept too.
+  Status read_record(uint32_t recno, std::string* out, bool keep = false);
+  // Reads `n` consecutive records starting at `first` into one buffer,
+  // straight from the file.
   Status read_records(uint32_t first, uint32_t n, std::string* out);
   // Overwrites record `recno` (exactly record_length bytes).
   Status write_record(uint32_t recno, std::string_view bytes);
   // Adds a record at the end (with the end mark after it); the header's count
   // follows at commit().
   Status append_record(std::string_view bytes);
+  // Adds records (each exactly record_length bytes, one after another) in
+  // one write; the count follows at commit(), as for append_record.
+  Status append_records(std::string_view records);
 
   // Takes back the appends made since the last commit beyond the first
   // `keep` records (they no longer count); for a change that failed.
-  void take_back_appends(uint32_t keep) { count_ = std::min(count_, std::max(keep, header_count_)); }
+  void take_back_appends(uint32_t keep) {
+    count_ = std::min(count_, std::max(keep, header_count_));
+    kept_records_.clear();  // a record appended again under a number taken back is another record
+  }
 
   // The commit point of the file: every record written so far is synced,
   // then the header's record count is brought up to date and synced. Costs
@@ -80,6 +94,12 @@ class DbfFile {
   DbfFile(std::string path, std::unique_ptr<File> file, TableLayout layout, uint32_t header_len,
           uint32_t count, uint32_t stamp, bool stale, Date today);
   Status write_count_and_date();
+  // Every write of this handle goes through here, so no kept block is older
+  // than the file.
+  Status write_at(uint64_t offset, const char* src, size_t n);
+  // The kept block at `block` (its bytes from block * kBlockSize, short at
+  // the end of the file), read when missing.
+  Status block(uint64_t block, const std::string** out);
   Status mark_updated();
   uint64_t record_offset(uint32_t recno) const;
   std::string name_for_messages() const;
@@ -95,6 +115,11 @@ class DbfFile {
   bool index_stale_;
   Date today_;
   bool date_written_ = false;
+  std::vector<std::unique_ptr<std::string>> blocks_;  // by block number; null when not kept
+  std::unique_ptr<std::string> beyond_;
+  uint32_t exact_reads_ = 0;
+  bool blocks_fit_;  // the file, as opened, fits in the blocks kept
+  BoundedCache<std::string> kept_records_;  // by record number, when it does not
 };
 
 }  // namespace cw::data

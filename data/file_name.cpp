@@ -59,8 +59,11 @@ Status check_file_name(std::string_view name, std::string* clean) {
 
 bool equals_ignore_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  // ASCII letters only, whatever the locale: names here are ASCII, and DOS
+  // folded no others.
+  auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
   for (size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    if (up(a[i]) != up(b[i])) return false;
   }
   return true;
 }

@@ -23,6 +23,16 @@ class File {
   virtual Status sync() = 0;
 };
 
+// What tells one state of a folder's entries from another: it changes
+// whenever an entry is created, renamed or removed.
+struct FolderStamp {
+  int64_t modified_ns = 0;
+  int64_t changed_ns = 0;
+  uint64_t inode = 0;
+  uint64_t device = 0;
+  friend bool operator==(const FolderStamp&, const FolderStamp&) = default;
+};
+
 enum class OpenMode {
   kRead,       // existing file, read only
   kReadWrite,  // existing file
@@ -42,6 +52,13 @@ class FileSystem {
   virtual Status list(const std::string& dir, std::vector<std::string>* names) = 0;
   // Makes a rename or a new file in the directory durable.
   virtual Status sync_dir(const std::string& dir) = 0;
+  // The stamp of a directory; false when this file system cannot tell
+  // (then a listing of it is never reused).
+  virtual bool folder_stamp(const std::string& dir, FolderStamp* out) {
+    (void)dir;
+    (void)out;
+    return false;
+  }
 };
 
 class PosixFileSystem final : public FileSystem {
@@ -53,6 +70,7 @@ class PosixFileSystem final : public FileSystem {
   Status rename(const std::string& from, const std::string& to) override;
   Status list(const std::string& dir, std::vector<std::string>* names) override;
   Status sync_dir(const std::string& dir) override;
+  bool folder_stamp(const std::string& dir, FolderStamp* out) override;
 };
 
 }  // namespace cw::data

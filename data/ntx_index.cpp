@@ -55,6 +55,7 @@
 
 #include "base/little_endian.h"
 #include "data/atomic_file.h"
+#include "data/bounded_cache.h"
 
 namespace cw::data {
 
@@ -70,6 +71,10 @@ constexpr uint32_t kFlagChanging = 1;
 // entries); bounds every walk over a damaged file.
 constexpr uint32_t kMaxHeight = 32;
 constexpr uint32_t kMaxRecno = 0xFFFFFFFFu;
+// Checked tree pages kept in memory per open index: every branch of a
+// million-entry index (some 140 pages) and the leaves in use, in some
+// 1.2 MiB.
+constexpr size_t kCachedPages = 1024;
 
 // Header offsets.
 constexpr size_t kHdrMagic = 0;
@@ -276,8 +281,9 @@ void encode_node(const Node& n, char* page) {
 
 struct NtxIndex::Impl {
   enum class Where { kEntry, kEof, kBof };
+  using NodeRef = std::shared_ptr<const Node>;
   struct Step {
-    Node node;
+    NodeRef node;
     int index;  // branch: child index 0..count; leaf: entry index
   };
 
@@ -289,6 +295,9 @@ struct NtxIndex::Impl {
   bool marked_changing = false;  // this handle set the "changing" flag
   bool broken = false;           // a change failed half-way; the file can no longer be trusted
   bool closed = false;
+  // Tree pages as read and checked from the file, or as this handle last
+  // wrote them; a page is dropped when it is freed or its write fails.
+  BoundedCache<NodeRef> pages{kCachedPages};
 
   Where where = Where::kEof;
   std::vector<Step> cursor;  // root to leaf, valid when where == kEntry
@@ -324,7 +333,15 @@ struct NtxIndex::Impl {
     return Status::Ok();
   }
 
-  Status read_node(uint32_t no, int level, Node* out) {
+  // A tree page at the level its parent puts it: checksum, kind, level and
+  // entry count checked when it is read from the file. A page kept in the
+  // cache passed those checks; it is still refused at any other level.
+  Status read_shared(uint32_t no, int level, NodeRef* out) {
+    if (const NodeRef* kept = pages.find(no)) {
+      if ((*kept)->level != level) return corrupt();
+      *out = *kept;
+      return Status::Ok();
+    }
     char buf[kPageSize];
     CW_RETURN_IF_ERROR(read_page(no, buf));
     if (get_le32(buf + kPgCrc) != page_crc(buf, kPgCrc)) return corrupt();
@@ -333,12 +350,23 @@ struct NtxIndex::Impl {
     }
     int n = get_le16(buf + kPgCount);
     if (n < 1 || n > geo.cap(level)) return corrupt();
-    out->page = no;
-    out->level = level;
-    out->esize = geo.entry_size(level);
-    out->key_len = geo.key_len;
-    out->child0 = level > 0 ? get_le32(buf + kPgLink) : 0;
-    out->entries.assign(buf + kPgEntries, static_cast<size_t>(n) * out->esize);
+    auto node = std::make_shared<Node>();
+    node->page = no;
+    node->level = level;
+    node->esize = geo.entry_size(level);
+    node->key_len = geo.key_len;
+    node->child0 = level > 0 ? get_le32(buf + kPgLink) : 0;
+    node->entries.assign(buf + kPgEntries, static_cast<size_t>(n) * node->esize);
+    pages.put(no, node);
+    *out = std::move(node);
+    return Status::Ok();
+  }
+
+  // The same, as a copy to change.
+  Status read_node(uint32_t no, int level, Node* out) {
+    NodeRef n;
+    CW_RETURN_IF_ERROR(read_shared(no, level, &n));
+    *out = *n;
     return Status::Ok();
   }
 
@@ -353,13 +381,41 @@ struct NtxIndex::Impl {
   Status write_node(const Node& n) {
     char buf[kPageSize];
     encode_node(n, buf);
-    return file->write_at(static_cast<uint64_t>(n.page) * kPageSize, buf, kPageSize);
+    pages.drop(n.page);
+    CW_RETURN_IF_ERROR(file->write_at(static_cast<uint64_t>(n.page) * kPageSize, buf, kPageSize));
+    pages.put(n.page, std::make_shared<const Node>(n));
+    return Status::Ok();
   }
 
   Status write_header() {
     char buf[kPageSize];
     encode_header(hdr, buf);
     return file->write_at(0, buf, kPageSize);
+  }
+
+  // The header write that ends an insert or a remove; within a move the
+  // one write comes at the end of both.
+  bool in_move = false;
+  Status header_after_change() { return in_move ? Status::Ok() : write_header(); }
+
+  // Moves the entry (old_key, recno) to new_key: the remove and the insert
+  // write their pages as they go, and the header once at the end, only when
+  // it changed (a move within a leaf leaves it as it was).
+  Status move(const std::string& old_key, const std::string& new_key, uint32_t recno) {
+    const Header before = hdr;
+    in_move = true;
+    Status st = remove(old_key, recno);
+    if (st.ok()) st = insert(new_key, recno);
+    in_move = false;
+    if (!st.ok()) {
+      // A remove that went through left the file's header behind.
+      if (hdr.entry_count != before.entry_count) broken = true;
+      return st;
+    }
+    const bool same = hdr.root == before.root && hdr.height == before.height &&
+                      hdr.page_count == before.page_count && hdr.free_head == before.free_head &&
+                      hdr.entry_count == before.entry_count;
+    return same ? Status::Ok() : finish_change(write_header());
   }
 
   // Takes a page from the free list, or a new one at the end of the file.
@@ -387,6 +443,7 @@ struct NtxIndex::Impl {
     buf[kPgKind] = static_cast<char>(kKindFree);
     put_le32(buf + kPgLink, hdr.free_head);
     put_le32(buf + kPgCrc, page_crc(buf, kPgCrc));
+    pages.drop(no);
     CW_RETURN_IF_ERROR(file->write_at(static_cast<uint64_t>(no) * kPageSize, buf, kPageSize));
     hdr.free_head = no;
     return Status::Ok();
@@ -431,10 +488,13 @@ struct NtxIndex::Impl {
     return read_node(page, 0, leaf);
   }
 
-  Status insert(const std::string& key, uint32_t recno) {
+  // With `table_records`, the header written at the end of the insert
+  // carries the table's new record count as well.
+  Status insert(const std::string& key, uint32_t recno, std::optional<uint32_t> table_records = std::nullopt) {
     Target t{key, recno};
     if (hdr.root == 0) {
       CW_RETURN_IF_ERROR(begin_change());
+      if (table_records) hdr.table_records = *table_records;
       return finish_change(insert_into_empty(t));
     }
     std::vector<Node> branches;
@@ -444,6 +504,7 @@ struct NtxIndex::Impl {
     int pos = leaf.bound(t, false);
     if (pos < leaf.count() && leaf.compare(pos, t) == 0) return Status::Invalid("entry already in index");
     CW_RETURN_IF_ERROR(begin_change());
+    if (table_records) hdr.table_records = *table_records;
     leaf.insert_entry(pos, t.key, t.recno, 0);
     return finish_change(store_after_insert(std::move(leaf), branches, child_idx));
   }
@@ -456,7 +517,7 @@ struct NtxIndex::Impl {
     hdr.root = leaf.page;
     hdr.height = 1;
     hdr.entry_count = 1;
-    return write_header();
+    return header_after_change();
   }
 
   // Writes `cur` (one entry longer than before), splitting it and its
@@ -503,7 +564,7 @@ struct NtxIndex::Impl {
       cur = std::move(parent);
     }
     ++hdr.entry_count;
-    return write_header();
+    return header_after_change();
   }
 
   Status remove(const std::string& key, uint32_t recno) {
@@ -575,7 +636,7 @@ struct NtxIndex::Impl {
       cur = std::move(parent);
     }
     --hdr.entry_count;
-    return write_header();
+    return header_after_change();
   }
 
   // `sep` is the index of the parent entry that separates left from right.
@@ -623,8 +684,8 @@ struct NtxIndex::Impl {
 
   void take_current() {
     const Step& leaf = cursor.back();
-    cur_key.assign(leaf.node.key(leaf.index));
-    cur_recno = leaf.node.recno(leaf.index);
+    cur_key.assign(leaf.node->key(leaf.index));
+    cur_recno = leaf.node->recno(leaf.index);
     where = Where::kEntry;
   }
 
@@ -636,11 +697,11 @@ struct NtxIndex::Impl {
   // From the given subtree down to its first (or last) entry.
   Status descend_edge(uint32_t page, int level, bool leftmost) {
     for (;; --level) {
-      Node n;
-      Status st = read_node(page, level, &n);
+      NodeRef n;
+      Status st = read_shared(page, level, &n);
       if (!st.ok()) return fail_cursor(st);
-      int idx = leftmost ? 0 : (level > 0 ? n.count() : n.count() - 1);
-      if (level > 0) page = n.child(idx);
+      int idx = leftmost ? 0 : (level > 0 ? n->count() : n->count() - 1);
+      if (level > 0) page = n->child(idx);
       cursor.push_back({std::move(n), idx});
       if (level == 0) break;
     }
@@ -654,36 +715,36 @@ struct NtxIndex::Impl {
     if (hdr.root == 0) return Status::Ok();
     uint32_t page = hdr.root;
     for (int level = static_cast<int>(hdr.height) - 1;; --level) {
-      Node n;
-      Status st = read_node(page, level, &n);
+      NodeRef n;
+      Status st = read_shared(page, level, &n);
       if (!st.ok()) return fail_cursor(st);
-      int idx = level > 0 ? n.child_for(t) : n.bound(t, after);
-      if (level > 0) page = n.child(idx);
+      int idx = level > 0 ? n->child_for(t) : n->bound(t, after);
+      if (level > 0) page = n->child(idx);
       cursor.push_back({std::move(n), idx});
       if (level == 0) break;
     }
     const Step& leaf = cursor.back();
-    if (leaf.index < leaf.node.count()) {
+    if (leaf.index < leaf.node->count()) {
       take_current();
       return Status::Ok();
     }
     // Everything in this leaf is smaller: the answer is the next leaf's first.
-    cursor.back().index = leaf.node.count() - 1;
+    cursor.back().index = leaf.node->count() - 1;
     return forward();
   }
 
   Status forward() {
     Step& leaf = cursor.back();
-    if (++leaf.index < leaf.node.count()) {
+    if (++leaf.index < leaf.node->count()) {
       take_current();
       return Status::Ok();
     }
     cursor.pop_back();
     while (!cursor.empty()) {
       Step& s = cursor.back();
-      if (s.index < s.node.count()) {
+      if (s.index < s.node->count()) {
         ++s.index;
-        return descend_edge(s.node.child(s.index), s.node.level - 1, true);
+        return descend_edge(s.node->child(s.index), s.node->level - 1, true);
       }
       cursor.pop_back();
     }
@@ -702,7 +763,7 @@ struct NtxIndex::Impl {
       Step& s = cursor.back();
       if (s.index > 0) {
         --s.index;
-        return descend_edge(s.node.child(s.index), s.node.level - 1, false);
+        return descend_edge(s.node->child(s.index), s.node->level - 1, false);
       }
       cursor.pop_back();
     }
@@ -771,6 +832,8 @@ struct NtxIndex::Impl {
 
   Status check_integrity() {
     if (broken) return corrupt();
+    // The walk is of the file: every page is read from it again.
+    pages.clear();
     uint64_t size = 0;
     CW_RETURN_IF_ERROR(file->size(&size));
     if (size != static_cast<uint64_t>(hdr.page_count) * kPageSize) return corrupt();
@@ -837,30 +900,44 @@ struct Built {
 };
 
 // Splits `total` items into `groups` runs whose lengths differ by at most one.
-size_t group_size(size_t total, size_t groups, size_t g) { return total / groups + (g < total % groups ? 1 : 0); }
+uint64_t group_size(uint64_t total, uint64_t groups, uint64_t g) { return total / groups + (g < total % groups ? 1 : 0); }
 
-Status write_tree(File* file, const Geometry& geo, const std::vector<IndexEntry>& entries, Header* hdr) {
+// Writes the tree of `n` entries, which `put` supplies in ascending order
+// (entry i as its leaf entry bytes: key, then record number), leaves first.
+// An entry that is not strictly above the one before it, or has record
+// number 0, stops the build: Status::Invalid.
+Status write_tree(File* file, const Geometry& geo, uint64_t n, const NtxIndex::EntryWriter& put, Header* hdr) {
   PageWriter out(file);
-  size_t n = entries.size();
   std::vector<Built> level_items;
   if (n > 0) {
-    size_t cap = static_cast<size_t>(geo.leaf_cap);
-    size_t leaves = (n + cap - 1) / cap;
-    size_t at = 0;
-    for (size_t g = 0; g < leaves; ++g) {
+    const uint64_t cap = static_cast<uint64_t>(geo.leaf_cap);
+    const uint64_t leaves = (n + cap - 1) / cap;
+    const size_t es = geo.leaf_entry;
+    uint64_t at = 0;
+    std::string prev(es, '\0');
+    for (uint64_t g = 0; g < leaves; ++g) {
       Node leaf;
       leaf.level = 0;
-      leaf.esize = geo.leaf_entry;
+      leaf.esize = es;
       leaf.key_len = geo.key_len;
       leaf.page = out.next_page();
-      size_t m = group_size(n, leaves, g);
-      leaf.entries.resize(m * leaf.esize);
-      for (size_t k = 0; k < m; ++k) {
-        char* e = leaf.entries.data() + k * leaf.esize;
-        std::memcpy(e, entries[at + k].key.data(), geo.key_len);
-        put_le32(e + geo.key_len, entries[at + k].recno);
+      const uint64_t m = group_size(n, leaves, g);
+      leaf.entries.resize(m * es);
+      for (uint64_t k = 0; k < m; ++k) {
+        char* e = leaf.entries.data() + k * es;
+        put(at + k, e);
+        if (get_le32(e + geo.key_len) == 0) return Status::Invalid("record number 0 in index");
+        if (at + k > 0) {
+          int c = std::memcmp(prev.data(), e, geo.key_len);
+          if (c > 0 || (c == 0 && get_le32(prev.data() + geo.key_len) >= get_le32(e + geo.key_len))) {
+            return Status::Invalid(c == 0 && get_le32(prev.data() + geo.key_len) == get_le32(e + geo.key_len)
+                                       ? "entry twice in index"
+                                       : "index entries out of order");
+          }
+        }
+        std::memcpy(prev.data(), e, es);
       }
-      level_items.push_back({entries[at].key, entries[at].recno, leaf.page});
+      level_items.push_back({std::string(leaf.key(0)), leaf.recno(0), leaf.page});
       CW_RETURN_IF_ERROR(out.add(leaf));
       at += m;
     }
@@ -905,13 +982,22 @@ Status write_tree(File* file, const Geometry& geo, const std::vector<IndexEntry>
 NtxIndex::NtxIndex(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 NtxIndex::~NtxIndex() = default;
 
-Status NtxIndex::build(FileSystem& fs, const std::string& path, const std::string& key_expr, int key_len,
-                       uint32_t stamp, uint32_t table_records, std::vector<IndexEntry> entries,
-                       std::unique_ptr<NtxIndex>* out) {
+namespace {
+
+Status check_build_request(const std::string& key_expr, int key_len, uint64_t count) {
   if (key_len <= 0) return Status::Invalid("zero length index key");
   if (key_len > kMaxKeyLen) return Status::Invalid("index key longer than " + std::to_string(kMaxKeyLen));
   if (key_expr.empty() || key_expr.size() > kMaxKeyExprLen) return Status::Invalid("bad index key expression");
-  if (entries.size() > kMaxRecno) return Status::Invalid("too many index entries");
+  if (count > kMaxRecno) return Status::Invalid("too many index entries");
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status NtxIndex::build(FileSystem& fs, const std::string& path, const std::string& key_expr, int key_len,
+                       uint32_t stamp, uint32_t table_records, std::vector<IndexEntry> entries,
+                       std::unique_ptr<NtxIndex>* out) {
+  CW_RETURN_IF_ERROR(check_build_request(key_expr, key_len, entries.size()));
   for (IndexEntry& e : entries) {
     if (e.recno == 0) return Status::Invalid("record number 0 in index");
     if (e.key.size() != static_cast<size_t>(key_len)) e.key = fit_key(e.key, key_len);
@@ -920,21 +1006,27 @@ Status NtxIndex::build(FileSystem& fs, const std::string& path, const std::strin
     int c = a.key.compare(b.key);  // std::string compares as unsigned char
     return c != 0 ? c < 0 : a.recno < b.recno;
   });
-  for (size_t i = 1; i < entries.size(); ++i) {
-    if (entries[i].recno == entries[i - 1].recno && entries[i].key == entries[i - 1].key) {
-      return Status::Invalid("entry twice in index");
-    }
-  }
+  const size_t kl = static_cast<size_t>(key_len);
+  return build_sorted(fs, path, key_expr, key_len, stamp, table_records, entries.size(),
+                      [&](uint64_t i, char* dst) {
+                        std::memcpy(dst, entries[i].key.data(), kl);
+                        put_le32(dst + kl, entries[i].recno);
+                      },
+                      out);
+}
 
+Status NtxIndex::build_sorted(FileSystem& fs, const std::string& path, const std::string& key_expr, int key_len,
+                              uint32_t stamp, uint32_t table_records, uint64_t count, const EntryWriter& put,
+                              std::unique_ptr<NtxIndex>* out) {
+  CW_RETURN_IF_ERROR(check_build_request(key_expr, key_len, count));
   Header hdr;
   hdr.stamp = stamp;
   hdr.table_records = table_records;
   hdr.key_len = key_len;
   hdr.key_expr = key_expr;
   Geometry geo(key_len);
-
   CW_RETURN_IF_ERROR(
-      write_file_atomically(fs, path, [&](File& file) { return write_tree(&file, geo, entries, &hdr); }));
+      write_file_atomically(fs, path, [&](File& file) { return write_tree(&file, geo, count, put, &hdr); }));
   return open(fs, path, out);
 }
 
@@ -983,6 +1075,17 @@ Status NtxIndex::insert(std::string_view key, uint32_t recno) {
   if (impl_->broken) return corrupt();
   if (recno == 0) return Status::Invalid("record number 0 in index");
   return impl_->insert(fit_key(key, impl_->hdr.key_len), recno);
+}
+
+Status NtxIndex::insert(std::string_view key, uint32_t recno, uint32_t table_records) {
+  if (impl_->broken) return corrupt();
+  if (recno == 0) return Status::Invalid("record number 0 in index");
+  return impl_->insert(fit_key(key, impl_->hdr.key_len), recno, table_records);
+}
+
+Status NtxIndex::move(std::string_view old_key, std::string_view new_key, uint32_t recno) {
+  if (impl_->broken) return corrupt();
+  return impl_->move(fit_key(old_key, impl_->hdr.key_len), fit_key(new_key, impl_->hdr.key_len), recno);
 }
 
 Status NtxIndex::remove(std::string_view key, uint32_t recno) {

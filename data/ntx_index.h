@@ -14,6 +14,7 @@
 // path. insert and remove cost O(log n) page reads and writes; each change is
 // written through to the file before it returns.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,6 +44,16 @@ class NtxIndex {
                       uint32_t stamp, uint32_t table_records, std::vector<IndexEntry> entries,
                       std::unique_ptr<NtxIndex>* out);
 
+  // The same from entries already in ascending order: `put(i, dst)` writes
+  // entry i (0 <= i < count) as key_len key bytes and the record number
+  // (4 bytes, little-endian). Entries out of order or twice are refused
+  // (Status::Invalid) and nothing is written. `put` may be called more than
+  // once for an entry.
+  using EntryWriter = std::function<void(uint64_t i, char* dst)>;
+  static Status build_sorted(FileSystem& fs, const std::string& path, const std::string& key_expr, int key_len,
+                             uint32_t stamp, uint32_t table_records, uint64_t count, const EntryWriter& put,
+                             std::unique_ptr<NtxIndex>* out);
+
   // Opens an existing index for reading and writing; reads the header only.
   static Status open(FileSystem& fs, const std::string& path, std::unique_ptr<NtxIndex>* out);
 
@@ -70,7 +81,14 @@ class NtxIndex {
   // Changes. Keys are cut or blank-padded to key_len. Changes leave the
   // cursor undefined; position it again afterwards.
   Status insert(std::string_view key, uint32_t recno);
+  // An insert for a record appended to the table: the table's new record
+  // count goes into the same header write (set_table_records in one step).
+  Status insert(std::string_view key, uint32_t recno, uint32_t table_records);
   Status remove(std::string_view key, uint32_t recno);  // NotFound when absent
+  // The entry (old_key, recno) under new_key instead: a remove and an insert
+  // with one header write at the end, none when the header did not change.
+  // NotFound (nothing changed) when the entry is absent.
+  Status move(std::string_view old_key, std::string_view new_key, uint32_t recno);
 
   // Cursor. After first/last/seek/position/next/prev, eof() is true when the
   // cursor stands past the last entry (or the index is empty) and bof() when

@@ -135,4 +135,14 @@ Status PosixFileSystem::sync_dir(const std::string& dir) {
   return Status::Ok();
 }
 
+bool PosixFileSystem::folder_stamp(const std::string& dir, FolderStamp* out) {
+  struct stat st;
+  if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  out->modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  out->changed_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  out->inode = static_cast<uint64_t>(st.st_ino);
+  out->device = static_cast<uint64_t>(st.st_dev);
+  return true;
+}
+
 }  // namespace cw::data

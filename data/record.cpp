@@ -89,4 +89,31 @@ Status RecordDraft::set(std::string_view field, const Date& value) {
   return Status::Ok();
 }
 
+bool is_stored_number_text(std::string_view text, const FieldDef& f) {
+  if (text.size() != static_cast<size_t>(f.width)) return false;
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (negative) ++i;
+  auto digit = [&](size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+  const size_t int_start = i;
+  while (digit(i)) ++i;
+  const size_t int_digits = i - int_start;
+  if (int_digits == 0 || (int_digits > 1 && text[int_start] == '0')) return false;
+  size_t frac_digits = 0;
+  if (f.decimals > 0) {
+    if (i >= text.size() || text[i] != '.') return false;
+    ++i;
+    while (digit(i)) ++i, ++frac_digits;
+    if (frac_digits != static_cast<size_t>(f.decimals)) return false;
+  }
+  if (i != text.size() || int_digits + frac_digits > 15) return false;
+  if (negative) {
+    bool all_zero = true;
+    for (size_t k = int_start; k < text.size(); ++k) all_zero = all_zero && (text[k] == '0' || text[k] == '.');
+    if (all_zero) return false;
+  }
+  return true;
+}
+
 }  // namespace cw::data

@@ -51,6 +51,12 @@ double parse_number_text(std::string_view text);
 // Status::Overflow("field numeric overflow") when it does not fit.
 Status format_number_field(double value, const FieldDef& f, std::string* out);
 
+// True when `text` is exactly what format_number_field writes for the value
+// it holds, so that copying it is the same as reading and writing it again:
+// right-aligned, no leading zeros, f.decimals decimals, at most 15 digits,
+// not blank and not a negative zero.
+bool is_stored_number_text(std::string_view text, const FieldDef& f);
+
 // The stored text of a character field of width w is cw::fit_text(value, w).
 using cw::fit_text;
 

@@ -37,10 +37,13 @@
 //    new one, and the stale mark tells the next open to rebuild the index.
 #include "data/table.h"
 
+#include <cstring>
+#include <optional>
 #include <random>
 #include <vector>
 
 #include "data/file_name.h"
+#include "data/sorted_keys.h"
 
 namespace cw::data {
 
@@ -150,11 +153,15 @@ Status Table::create_file(const TableEnv& env, std::string_view name, const Tabl
   return (*out)->go_top();
 }
 
+// The index is not synced here. It is derived from the table, and while a
+// session changes it both the table's mark and the index's own "changing"
+// flag are set (and synced): a crash at any point of the session has the
+// index rebuilt from the committed table at the next open, whatever of its
+// writes reached the disk. Closing the table syncs the index before either
+// mark is cleared. A sync here would buy nothing and cost one per change.
 Status Table::commit() {
   if (!dbf_ || read_only_) return Status::Ok();
-  CW_RETURN_IF_ERROR(commit_table());
-  if (index_) return failed_change(from_index(index_->sync()));
-  return Status::Ok();
+  return commit_table();
 }
 
 Status Table::close() {
@@ -175,8 +182,8 @@ Status Table::close() {
 
 // ---- position ----
 
-Status Table::load(uint32_t recno) {
-  CW_RETURN_IF_ERROR(dbf_->read_record(recno, &buf_));
+Status Table::load(uint32_t recno, bool keep) {
+  CW_RETURN_IF_ERROR(dbf_->read_record(recno, &buf_, keep));
   recno_ = recno;
   eof_ = false;
   return Status::Ok();
@@ -195,11 +202,11 @@ Status Table::position_index() {
   return from_index(st);
 }
 
-Status Table::load_index_entry() {
+Status Table::load_index_entry(bool keep) {
   const uint32_t recno = index_->recno();
   // An entry for a record the table does not have is the index's fault.
   if (recno < 1 || recno > record_count()) return index_corrupted();
-  CW_RETURN_IF_ERROR(load(recno));
+  CW_RETURN_IF_ERROR(load(recno, keep));
   if (key_.key_of(record()) != index_->key()) return index_corrupted();
   return Status::Ok();
 }
@@ -336,7 +343,7 @@ Status Table::seek(std::string_view prefix, bool* found) {
   } else {
     CW_RETURN_IF_ERROR(from_index(index_->seek(prefix, &f)));
     if (f) {
-      CW_RETURN_IF_ERROR(load_index_entry());
+      CW_RETURN_IF_ERROR(load_index_entry(/*keep=*/true));
     } else {
       set_eof();
     }
@@ -379,24 +386,21 @@ Status Table::new_stamp(uint32_t* stamp) {
   return Status::Ok();
 }
 
-Status Table::collect_entries(std::vector<IndexEntry>* entries) {
-  entries->clear();
+Status Table::collect_keys(SortedKeys* keys) {
   const uint32_t n = record_count();
-  entries->reserve(n);
   const size_t len = static_cast<size_t>(layout().record_length());
   std::string chunk;
   for (uint32_t first = 1; first <= n; first += kChunkRecords) {
     uint32_t count = std::min(kChunkRecords, n - first + 1);
     CW_RETURN_IF_ERROR(dbf_->read_records(first, count, &chunk));
     for (uint32_t i = 0; i < count; ++i) {
-      Record r(layout(), std::string_view(chunk).substr(i * len, len));
-      entries->push_back(IndexEntry{key_.key_of(r), first + i});
+      keys->add(key_.key_of(Record(layout(), std::string_view(chunk).substr(i * len, len))));
     }
   }
   return Status::Ok();
 }
 
-Status Table::rebuild_index(const std::string& path, const KeyExpression& key) {
+Status Table::rebuild_index(const std::string& path, const KeyExpression& key, SortedKeys* collected) {
   if (read_only_) return Status::Invalid(name_ + ".dbf is open for reading only");
   uint32_t stamp = dbf_->stamp();
   if (stamp == 0) CW_RETURN_IF_ERROR(new_stamp(&stamp));
@@ -408,12 +412,19 @@ Status Table::rebuild_index(const std::string& path, const KeyExpression& key) {
   index_.reset();
   index_in_step_ = false;
   key_ = key;
-  std::vector<IndexEntry> entries;
-  CW_RETURN_IF_ERROR(collect_entries(&entries));
+  std::optional<SortedKeys> own;
+  SortedKeys* keys_ptr = collected;
+  if (keys_ptr == nullptr) {
+    own.emplace(static_cast<size_t>(key.key_length()), record_count());
+    keys_ptr = &*own;
+    CW_RETURN_IF_ERROR(collect_keys(keys_ptr));
+  }
+  SortedKeys& keys = *keys_ptr;
+  keys.sort();
   std::unique_ptr<NtxIndex> idx;
   CW_RETURN_IF_ERROR(with_open_retry(env_.open_errors, base_name_of(path), [&]() {
-    return NtxIndex::build(env_.location->fs(), path, key.text(), key.key_length(), stamp, record_count(),
-                           entries, &idx);  // a copy: a retry needs them again
+    return NtxIndex::build_sorted(env_.location->fs(), path, key.text(), key.key_length(), stamp, record_count(),
+                                  keys.size(), [&](uint64_t i, char* dst) { keys.put(i, dst); }, &idx);
   }));
   index_ = std::move(idx);
   index_path_ = path;
@@ -552,9 +563,8 @@ Status Table::write_current_changed(const std::string& bytes) {
   if (!index_) return Status::Ok();
   std::string new_key = key_.key_of(record());
   if (new_key == old_key) return Status::Ok();
-  Status st = index_->remove(old_key, recno_);
+  Status st = index_->move(old_key, new_key, recno_);
   if (st.code() == Status::Code::kNotFound) st = index_corrupted();
-  if (st.ok()) st = index_->insert(new_key, recno_);
   if (!st.ok()) {
     index_fell_behind();
     return st;
@@ -574,8 +584,7 @@ Status Table::append_bytes_changed(const std::string& bytes) {
   eof_ = false;
   bof_ = false;
   if (!index_) return Status::Ok();
-  Status st = index_->insert(key_.key_of(record()), recno_);
-  if (st.ok()) st = index_->set_table_records(record_count());
+  Status st = index_->insert(key_.key_of(record()), recno_, record_count());
   if (!st.ok()) {
     // The append failed as a whole: the record is not counted (it lies past
     // the counted ones, as a crash would leave it), and the index, which may
@@ -614,18 +623,94 @@ Status Table::append_copy(const Record& source) {
   return append_bytes(bytes);
 }
 
-Status Table::copy_fields(const Record& source, std::string* bytes) const {
+Status Table::append_copies(const RecordFeed& next) {
+  CW_RETURN_IF_ERROR(begin_change());
+  const uint32_t before = record_count();
+  const size_t len = static_cast<size_t>(layout().record_length());
+  const std::string blank = layout().blank_record();
+  std::vector<FieldCopy> map;
+  const TableLayout* mapped = nullptr;
+  std::string chunk, bytes;
+  auto append_all = [&]() -> Status {
+    for (;;) {
+      const Record* r = nullptr;
+      CW_RETURN_IF_ERROR(next(&r));
+      if (r == nullptr) break;
+      if (&r->layout() != mapped) {
+        map = field_map(r->layout());
+        mapped = &r->layout();
+      }
+      bytes = blank;
+      CW_RETURN_IF_ERROR(copy_fields(*r, map, &bytes));
+      chunk += bytes;
+      if (chunk.size() >= kChunkRecords * len) {
+        CW_RETURN_IF_ERROR(dbf_->append_records(chunk));
+        chunk.clear();
+      }
+    }
+    CW_RETURN_IF_ERROR(dbf_->append_records(chunk));
+    const uint32_t after = record_count();
+    if (!index_ || after == before) return Status::Ok();
+    if (after - before > before) return rebuild_index(index_path_, key_);
+    for (uint32_t recno = before + 1; recno <= after; ++recno) {
+      CW_RETURN_IF_ERROR(dbf_->read_record(recno, &bytes));
+      CW_RETURN_IF_ERROR(index_->insert(key_.key_of(Record(layout(), bytes)), recno, recno));
+    }
+    return Status::Ok();
+  };
+  if (Status st = append_all(); !st.ok()) {
+    // All or nothing: the records appended so far are taken back.
+    take_back_appends(before);
+    return failed_change(st);
+  }
+  if (record_count() == before) return Status::Ok();
+  bof_ = false;
+  CW_RETURN_IF_ERROR(load(record_count()));
+  return index_ ? position_index() : Status::Ok();
+}
+
+std::vector<Table::FieldCopy> Table::field_map(const TableLayout& source) const {
+  std::vector<FieldCopy> map(static_cast<size_t>(layout().field_count()));
   for (int i = 0; i < layout().field_count(); ++i) {
     const FieldDef& f = layout().field(i);
-    int j = source.layout().find(f.name);
-    if (j < 0 || source.layout().field(j).type != f.type) continue;
+    int j = source.find(f.name);
+    if (j >= 0 && source.field(j).type != f.type) j = -1;
+    map[static_cast<size_t>(i)] = {j, j >= 0 && source.field(j) == f};
+  }
+  return map;
+}
+
+Status Table::copy_fields(const Record& source, std::string* bytes) const {
+  return copy_fields(source, field_map(source.layout()), bytes);
+}
+
+Status Table::copy_fields(const Record& source, const std::vector<FieldCopy>& map, std::string* bytes) const {
+  for (int i = 0; i < layout().field_count(); ++i) {
+    const FieldDef& f = layout().field(i);
+    const FieldCopy& c = map[static_cast<size_t>(i)];
+    if (c.from < 0) continue;
+    char* at = bytes->data() + layout().offset(i);
+    const std::string_view raw = source.raw(c.from);
     std::string value;
     switch (f.type) {
-      case kNumericField: CW_RETURN_IF_ERROR(format_number_field(source.number(j), f, &value)); break;
-      case kDateField: value = source.date(j).to_dbf(); break;
-      default: value = fit_text(source.raw(j), f.width); break;
+      case kNumericField:
+        // A number already stored as this field stores it is copied as it stands.
+        if (c.alike && is_stored_number_text(raw, f)) {
+          std::memcpy(at, raw.data(), raw.size());
+          continue;
+        }
+        CW_RETURN_IF_ERROR(format_number_field(source.number(c.from), f, &value));
+        break;
+      case kDateField: value = source.date(c.from).to_dbf(); break;
+      default: {
+        // The text cut or blank-padded to the width (fit_text), in place.
+        const size_t n = std::min(raw.size(), static_cast<size_t>(f.width));
+        std::memcpy(at, raw.data(), n);
+        std::memset(at + n, ' ', static_cast<size_t>(f.width) - n);
+        continue;
+      }
     }
-    bytes->replace(static_cast<size_t>(layout().offset(i)), value.size(), value);
+    std::memcpy(at, value.data(), value.size());
   }
   return Status::Ok();
 }
@@ -674,12 +759,16 @@ Status Table::pack() { return pack({}); }
 Status Table::pack(const std::function<bool(const Record&)>& also_drop) {
   if (read_only_) return Status::Invalid(name_ + ".dbf is open for reading only");
   bool rewritten = false;
-  CW_RETURN_IF_ERROR(drop_deleted(&rewritten, also_drop));
-  if (rewritten && index_) CW_RETURN_IF_ERROR(failed_change(rebuild_index(index_path_, key_)));
+  // The keys of the records kept are taken as they are written: the new
+  // table is read once, not again for its index.
+  std::optional<SortedKeys> keys;
+  if (index_) keys.emplace(static_cast<size_t>(key_.key_length()), record_count());
+  CW_RETURN_IF_ERROR(drop_deleted(&rewritten, also_drop, keys ? &*keys : nullptr));
+  if (rewritten && index_) CW_RETURN_IF_ERROR(failed_change(rebuild_index(index_path_, key_, &*keys)));
   return go_top();
 }
 
-Status Table::drop_deleted(bool* rewritten, const std::function<bool(const Record&)>& also_drop) {
+Status Table::drop_deleted(bool* rewritten, const std::function<bool(const Record&)>& also_drop, SortedKeys* keys) {
   *rewritten = false;
   const uint32_t n = record_count();
   const size_t len = static_cast<size_t>(layout().record_length());
@@ -710,6 +799,7 @@ Status Table::drop_deleted(bool* rewritten, const std::function<bool(const Recor
       ++next;
       if (dropped(r)) continue;
       rec->assign(r);
+      if (keys) keys->add(key_.key_of(Record(layout(), r)));
       *got = true;
       return Status::Ok();
     }
@@ -723,6 +813,7 @@ Status Table::drop_deleted(bool* rewritten, const std::function<bool(const Recor
     chunk_first = 1;
     chunk_count = 0;
     fresh.reset();
+    if (keys) *keys = SortedKeys(keys->key_length(), n);
     return DbfFile::write_new(env_.location->fs(), path, layout(), dbf_->stamp(), dbf_->index_stale(),
                               env_.clock->today(), kept, &fresh);
   });

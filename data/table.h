@@ -55,6 +55,8 @@
 
 namespace cw::data {
 
+class SortedKeys;  // data/sorted_keys.h
+
 // The message of Status::Corrupt for an index that does not belong to its
 // table or is damaged; the table services add ": " and the index file name.
 inline constexpr const char* kIndexCorrupted = "index file corrupted";
@@ -97,8 +99,10 @@ class Table {
                        const std::vector<std::string>& records, std::unique_ptr<Table>* out);
 
   // The commit point: makes every change so far durable (the table's records,
-  // then its record count; then the index). Call it at the end of each
-  // change the user confirmed. Costs nothing when nothing changed.
+  // then its record count). The index follows at close(); until then a crash
+  // has it rebuilt from the table at the next open (see table.cpp). Call it
+  // at the end of each change the user confirmed. Costs nothing when nothing
+  // changed.
   Status commit();
 
   // Commits and closes the index and the table; any failure is returned.
@@ -173,6 +177,15 @@ class Table {
   // (character fields cut or padded, numbers re-formatted to this table's
   // width and decimals, dates copied; fields of another type stay blank).
   Status append_copy(const Record& source);
+  // Appends a copy (as append_copy) of every record `next` supplies, one
+  // after another until it supplies none (*record null), as one change: the
+  // records go to the file in large writes, the count after each, and then
+  // the index follows (each entry inserted, or the index built again when
+  // more records came than the table held). The pointer stands on the last
+  // record appended. All or nothing: after a failure the records appended
+  // so far are taken back (take_back_appends).
+  using RecordFeed = std::function<Status(const Record** record)>;
+  Status append_copies(const RecordFeed& next);
   // Character fields: the text cut or blank-padded to the width. Numeric
   // fields: Status::Overflow("field numeric overflow") when the value does
   // not fit. A type that does not match the field, an unknown field or no
@@ -238,11 +251,12 @@ class Table {
   Status commit_table();
   // Loads the record of the index cursor's entry, checking that it exists
   // and carries the entry's key.
-  Status load_index_entry();
+  Status load_index_entry(bool keep = false);
   Status write_current_changed(const std::string& bytes);
   Status append_bytes_changed(const std::string& bytes);
 
-  Status load(uint32_t recno);
+  // `keep`: a record found by a seek, likely to be asked for again.
+  Status load(uint32_t recno, bool keep = false);
   Status go_edge(bool top);
   void set_eof();
   Status position_index();  // the index cursor onto (key of buf_, recno_)
@@ -250,11 +264,24 @@ class Table {
   void index_fell_behind() { index_in_step_ = false; }
   Status write_current(const std::string& bytes);
   Status append_bytes(const std::string& bytes);
+  // Where each field of this table is copied from: the field number in the
+  // source's layout (-1: none, or another type) and whether the two fields
+  // are defined alike.
+  struct FieldCopy {
+    int from;
+    bool alike;
+  };
+  std::vector<FieldCopy> field_map(const TableLayout& source) const;
   Status copy_fields(const Record& source, std::string* bytes) const;
-  Status collect_entries(std::vector<IndexEntry>* entries);
+  Status copy_fields(const Record& source, const std::vector<FieldCopy>& map, std::string* bytes) const;
+  // Every record's key under key_, in record order.
+  Status collect_keys(SortedKeys* keys);
   // Writes the table anew without its deleted records, when it has any.
-  Status drop_deleted(bool* rewritten, const std::function<bool(const Record&)>& also_drop = {});
-  Status rebuild_index(const std::string& path, const KeyExpression& key);
+  // With `keys`, the key of every record kept is added to it.
+  Status drop_deleted(bool* rewritten, const std::function<bool(const Record&)>& also_drop = {},
+                      SortedKeys* keys = nullptr);
+  // From `collected` keys (in record order) when given, else from the table.
+  Status rebuild_index(const std::string& path, const KeyExpression& key, SortedKeys* collected = nullptr);
   Status new_stamp(uint32_t* stamp);
 
   TableEnv env_;

@@ -1,6 +1,7 @@
 #include "data/work_areas.h"
 
 #include <cctype>
+#include <optional>
 
 #include "data/file_name.h"
 #include "data/layouts.h"
@@ -206,20 +207,21 @@ Status WorkAreas::append_from(std::string_view source_name, const std::function<
   }
   // Only the records there now: appending to the source itself must end.
   const uint32_t n = source->record_count();
-  const uint32_t had = target->record_count();
+  uint32_t i = 0;
   std::string bytes;
-  for (uint32_t i = 1; i <= n; ++i) {
-    CW_RETURN_IF_ERROR(source->read_record(i, &bytes));
-    Record r(source->layout(), bytes);
-    if (r.deleted()) continue;
-    if (condition && !condition(r)) continue;
-    if (Status st = target->append_copy(r); !st.ok()) {
-      // All or nothing: the lines copied so far are taken back.
-      target->take_back_appends(had);
-      return st;
+  std::optional<Record> r;
+  return target->append_copies([&](const Record** next) -> Status {
+    *next = nullptr;
+    while (i < n) {
+      CW_RETURN_IF_ERROR(source->read_record(++i, &bytes));
+      r.emplace(source->layout(), bytes);
+      if (r->deleted()) continue;
+      if (condition && !condition(*r)) continue;
+      *next = &*r;
+      break;
     }
-  }
-  return Status::Ok();
+    return Status::Ok();
+  });
 }
 
 }  // namespace cw::data

@@ -693,5 +693,149 @@ TEST(NtxIndexOnDisk, BuildReplacesTheFileInItsDirectory) {
   std::filesystem::remove_all(dir);
 }
 
+// ---- the cache of checked pages ----
+
+TEST_F(NtxIndexTest, PagesOnceCheckedAreKeptWithinABound) {
+  std::vector<IndexEntry> e;
+  for (uint32_t r = 1; r <= 120000; ++r) e.push_back({std::to_string(r * 7919u % 1000000u), r});
+  auto built = build(8, e);  // 1429 leaves: more than the cache keeps
+  auto ix = reopen(built);
+  bool found = false;
+  ASSERT_OK(ix->seek("4711", &found));
+  fs.bytes_read = 0;
+  ASSERT_OK(ix->seek("4711", &found));
+  EXPECT_TRUE(found);
+  EXPECT_EQ(fs.bytes_read, 0u);  // the same path again: from memory
+  std::vector<Entry> got;
+  ASSERT_OK(scan_forward(*ix, &got));
+  fs.bytes_read = 0;
+  ASSERT_OK(scan_forward(*ix, &got));
+  EXPECT_EQ(got.size(), 120000u);
+  EXPECT_GT(fs.bytes_read, 0u);  // not the whole file: it was read again
+}
+
+TEST_F(NtxIndexTest, DamagedPageMetThroughTheCacheIsRefusedEveryTime) {
+  auto built = build_deep(40);
+  auto ix = reopen(built);
+  bool found = false;
+  ASSERT_OK(ix->seek(deep_key(1), &found));  // the root and the first path are kept now
+  // Damage the last leaf, which no walk has read yet.
+  const std::string& f = fs.bytes(path);
+  uint32_t last_leaf = 0;
+  for (uint32_t p = 1; p < f.size() / 1024; ++p) {
+    if (f[p * 1024] == 1 && f[p * 1024 + 1] == 0) last_leaf = p;
+  }
+  ASSERT_OK(ix->last());
+  const std::string last_key = ix->key();
+  ix = reopen(ix);
+  ASSERT_OK(ix->seek(deep_key(1), &found));
+  fs.bytes(path)[last_leaf * 1024 + 20] ^= 1;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Status st = ix->seek(last_key, &found);
+    EXPECT_EQ(st.code(), Status::Code::kCorrupt) << "attempt " << attempt;
+    EXPECT_EQ(ix->last().code(), Status::Code::kCorrupt) << "attempt " << attempt;
+  }
+  ASSERT_OK(ix->seek(deep_key(1), &found));  // the sound pages still serve
+  EXPECT_TRUE(found);
+}
+
+TEST_F(NtxIndexTest, IntegrityWalkChecksTheFileNotTheKeptPages) {
+  auto built = build_deep(40);
+  auto ix = reopen(built);
+  std::vector<Entry> got;
+  ASSERT_OK(scan_forward(*ix, &got));  // every page kept
+  fs.bytes(path)[1 * 1024 + 20] ^= 1;  // then damaged on disk
+  EXPECT_EQ(ix->check_integrity().code(), Status::Code::kCorrupt);
+}
+
+TEST_F(NtxIndexTest, KeptPageReachedAtAnotherLevelIsRefused) {
+  // The root's first child is made to be a leaf that its second child's
+  // branch also holds: reached from the root it stands a level too high.
+  auto ix = build_deep(40);
+  ix.reset();
+  std::string& f = fs.bytes(path);
+  const uint32_t root = le32(f, 16);
+  ASSERT_EQ(le32(f, 20), 3u);
+  const uint32_t second = le32(f, root * 1024 + 12 + 240 + 4);
+  const uint32_t leaf = le32(f, second * 1024 + 8);
+  set_le32(f, root * 1024 + 8, leaf);
+  reseal_page(f, root);
+  const std::string leaf_key = f.substr(leaf * 1024 + 12 + 244, 240);  // its second entry
+  std::unique_ptr<NtxIndex> opened;
+  ASSERT_OK(NtxIndex::open(fs, path, &opened));
+  bool found = false;
+  ASSERT_OK(opened->seek(leaf_key, &found));  // the leaf, read as a leaf, is kept
+  EXPECT_TRUE(found);
+  EXPECT_EQ(opened->first().code(), Status::Code::kCorrupt);
+}
+
+TEST_F(NtxIndexTest, InsertForAnAppendRecordsTheTableCountInTheSameHeader) {
+  for (int n : {0, 3, 400}) {  // into an empty tree, a leaf, a tree that splits
+    std::vector<IndexEntry> e;
+    for (int i = 1; i <= n; ++i) e.push_back({deep_key(i), static_cast<uint32_t>(i)});
+    auto ix = build(240, e);
+    ASSERT_OK(ix->insert(deep_key(n + 1), static_cast<uint32_t>(n + 1), static_cast<uint32_t>(n + 1)));
+    auto again = reopen(ix);
+    EXPECT_EQ(again->table_records(), static_cast<uint32_t>(n + 1)) << n;
+    EXPECT_EQ(again->entry_count(), static_cast<uint64_t>(n + 1)) << n;
+    ASSERT_OK(again->position(deep_key(n + 1), static_cast<uint32_t>(n + 1))) << n;
+    ASSERT_OK(again->check_integrity()) << n;
+  }
+}
+
+TEST_F(NtxIndexTest, MovesMatchASortedSetAndLeaveAWholeFile) {
+  // Entries moved to other keys at random: within a leaf (no header write),
+  // across leaves, with splits and merges. The file read back must hold
+  // exactly the moved set.
+  auto ix = build_deep(60);
+  std::map<uint32_t, std::string> model;
+  for (int i = 1; i <= 60; ++i) model[static_cast<uint32_t>(i)] = deep_key(i);
+  std::mt19937 rng(5);
+  for (int round = 0; round < 300; ++round) {
+    const uint32_t r = 1 + rng() % 60;
+    const std::string to = deep_key(static_cast<int>(rng() % 90));
+    ASSERT_OK(ix->move(model[r], to, r)) << round;
+    model[r] = to;
+  }
+  const std::string before = fs.bytes(path);
+  EXPECT_EQ(ix->move(deep_key(999), deep_key(1), 1).code(), Status::Code::kNotFound);
+  EXPECT_EQ(fs.bytes(path), before);  // an absent entry changes nothing
+  auto again = reopen(ix);
+  ASSERT_OK(again->check_integrity());
+  std::vector<Entry> got, want;
+  ASSERT_OK(scan_forward(*again, &got));
+  for (const auto& [r, k] : model) want.emplace_back(padded(k, 240), r);
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(got, want);
+}
+
+TEST_F(NtxIndexTest, FailedWriteInAMoveIsNeverTakenForAGoodIndex) {
+  for (int budget = 0; budget < 40; ++budget) {
+    fs.files.clear();
+    auto ix = build_deep(16);
+    fs.writes_left = budget;
+    Status st;
+    int moved = 0;
+    for (int i = 1; i <= 16 && st.ok(); i += 3) {
+      st = ix->move(deep_key(i), deep_key(100 + i), static_cast<uint32_t>(i));  // across the tree
+      if (st.ok()) ++moved;
+    }
+    fs.writes_left = -1;
+    ix.reset();
+    std::unique_ptr<NtxIndex> again;
+    Status reopened = NtxIndex::open(fs, path, &again);
+    if (!reopened.ok()) {
+      EXPECT_FALSE(st.ok()) << budget;
+      EXPECT_EQ(reopened.code(), Status::Code::kCorrupt) << budget;
+      continue;
+    }
+    ASSERT_OK(again->check_integrity()) << budget;
+    EXPECT_EQ(again->entry_count(), 16u) << budget;
+    bool found = false;
+    ASSERT_OK(again->seek(deep_key(100 + 1), &found));
+    EXPECT_EQ(found, moved > 0) << budget;
+  }
+}
+
 }  // namespace
 }  // namespace cw::data
