@@ -8,6 +8,7 @@
 
 #include "data/layouts.h"
 #include "data_test_support.h"
+#include "tests/support/file_bytes.h"
 
 namespace cw::data {
 namespace {
@@ -35,10 +36,9 @@ std::string dbfread_dump(const TempDir& dir, const std::string& dbf) {
                            "print('deleted', len(t.deleted))\n";
   std::string cmd = std::string(kPython) + " " + script + " " + dbf + " > " + out + " 2>&1";
   int rc = std::system(cmd.c_str());
-  std::stringstream ss;
-  ss << std::ifstream(out).rdbuf();
-  EXPECT_EQ(rc, 0) << ss.str();
-  return ss.str();
+  const std::string said = cw::testing::file_bytes(out);
+  EXPECT_EQ(rc, 0) << said;
+  return said;
 }
 
 TEST(Interop, DbfreadReadsWhatWeWrite) {
@@ -84,15 +84,11 @@ TEST(Interop, DbfreadReadsWhatWeWrite) {
 
 std::string fixture(const std::string& name) { return std::string(CW_SOURCE_DIR) + "/tests/data/fixtures/" + name; }
 
-std::string read_file(const std::string& path) {
-  std::stringstream ss;
-  ss << std::ifstream(path, std::ios::binary).rdbuf();
-  return ss.str();
-}
+using cw::testing::file_bytes;
 
 TEST(Interop, OpensATableWrittenByPythonDbf) {
   testing::MemoryData d;
-  std::string bytes = read_file(fixture("lines_dbf.dbf"));
+  std::string bytes = file_bytes(fixture("lines_dbf.dbf"));
   ASSERT_FALSE(bytes.empty());
   d.fs.set_contents("run/lines_dbf.dbf", bytes);
   ASSERT_OK(d.areas.use("LINES_DBF"));
@@ -139,7 +135,7 @@ TEST(Interop, OpensATableWrittenByPythonDbf) {
 
 TEST(Interop, OpensAHandmadeTableAndDbfreadReadsOurAppendToIt) {
   TempDir dir;
-  std::ofstream(dir.path() + "/handmade.dbf", std::ios::binary) << read_file(fixture("handmade.dbf"));
+  std::ofstream(dir.path() + "/handmade.dbf", std::ios::binary) << file_bytes(fixture("handmade.dbf"));
   PosixFileSystem fs;
   DataLocation loc(fs, dir.path());
   FixedClock clock;

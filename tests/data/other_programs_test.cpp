@@ -8,6 +8,7 @@
 
 #include "data/layouts.h"
 #include "data_test_support.h"
+#include "tests/support/file_bytes.h"
 
 namespace cw::data {
 namespace {
@@ -26,9 +27,7 @@ bool python_has(const char* module) {
 int run(const TempDir& dir, const std::string& command, std::string* out) {
   const std::string file = dir.path() + "/out.txt";
   const int rc = std::system((command + " > " + file + " 2>&1").c_str());
-  std::stringstream ss;
-  ss << std::ifstream(file).rdbuf();
-  *out = ss.str();
+  *out = cw::testing::file_bytes(file);
   return rc;
 }
 

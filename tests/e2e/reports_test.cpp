@@ -20,18 +20,14 @@
 #include "tests/support/printed_pages.h"
 #include "tests/support/private_spooler.h"
 #include "tests/support/report_examples.h"
+#include "tests/support/file_bytes.h"
 
 namespace cw::e2e {
 namespace {
 
 const std::string kProgram = std::string(CW_BINARY_DIR) + "/claimwright";
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using cw::testing::file_bytes;
 
 class ReportsE2E : public ::testing::Test {
  protected:
@@ -154,15 +150,15 @@ TEST_F(ReportsE2E, EstimateSummaryToATextFile) {
     if (entry.path().extension() == ".PRN") reports.push_back(entry.path().filename().string());
   std::sort(reports.begin(), reports.end());
   EXPECT_EQ(reports, (std::vector<std::string>{"ABC.PRN", "DETAIL.PRN"}));
-  const cw::testing::PrintedPages detail = cw::testing::print_bytes(read_file(dir_ + "/DETAIL.PRN"));
+  const cw::testing::PrintedPages detail = cw::testing::print_bytes(file_bytes(dir_ + "/DETAIL.PRN"));
   EXPECT_TRUE(detail.faults.empty());
   EXPECT_EQ(detail.at(1, 3, 32, 15), "ESTIMATE DETAIL");
   EXPECT_EQ(detail.row(1, 20).substr(0, 12), "01 - KITCHEN");
   EXPECT_EQ(detail.at(1, 28, 30, 50), "Total ..............    133.50      3.35    130.15");
 
-  const std::string golden = read_file(std::string(CW_SOURCE_DIR) + "/tests/reports/golden/summary_00123.prn");
+  const std::string golden = file_bytes(std::string(CW_SOURCE_DIR) + "/tests/reports/golden/summary_00123.prn");
   ASSERT_FALSE(golden.empty());
-  EXPECT_EQ(read_file(dir_ + "/ABC.PRN"), golden);
+  EXPECT_EQ(file_bytes(dir_ + "/ABC.PRN"), golden);
 }
 
 TEST_F(ReportsE2E, StandardCostcodesToTheSpooler) {

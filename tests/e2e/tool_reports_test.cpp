@@ -19,6 +19,7 @@
 #include "data/layouts.h"
 #include "data/work_areas.h"
 #include "pty_harness.h"
+#include "tests/support/file_bytes.h"
 
 namespace cw::e2e {
 namespace {
@@ -26,12 +27,7 @@ namespace {
 const std::string kProgram = std::string(CW_BINARY_DIR) + "/claimwright";
 const std::string kTool = std::string(CW_BINARY_DIR) + "/claimwright-tool";
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using cw::testing::file_bytes;
 
 std::string run(const std::string& cmd) {
   std::string out;
@@ -209,8 +205,8 @@ std::string printed_figures(const std::string& prn) {
 
 TEST_F(ToolReportsE2E, ExportCarriesThePrintedFiguresAndThePdfHoldsThePrintedRows) {
   print_reports();
-  const std::string summary = read_file(dir_ + "/SUM.PRN");
-  const std::string detail = read_file(dir_ + "/DET.PRN");
+  const std::string summary = file_bytes(dir_ + "/SUM.PRN");
+  const std::string detail = file_bytes(dir_ + "/DET.PRN");
   ASSERT_FALSE(summary.empty());
   ASSERT_FALSE(detail.empty());
 
@@ -231,7 +227,7 @@ TEST_F(ToolReportsE2E, ExportCarriesThePrintedFiguresAndThePdfHoldsThePrintedRow
 
   // Each report as a PDF: a page per form feed, the rows as printed.
   for (const std::string name : {"SUM", "DET"}) {
-    const std::string prn = read_file(dir_ + "/" + name + ".PRN");
+    const std::string prn = file_bytes(dir_ + "/" + name + ".PRN");
     run("cd " + dir_ + " && " + kTool + " pdf " + name + ".PRN");
     const auto pages = pages_of(prn);
     size_t overprinted = 0;

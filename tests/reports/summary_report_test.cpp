@@ -9,6 +9,7 @@
 #include "reports/estimate_reports.h"
 #include "tests/reports/report_fixture.h"
 #include "tests/support/report_examples.h"
+#include "tests/support/file_bytes.h"
 
 namespace cw::reports::testing {
 namespace {
@@ -16,10 +17,7 @@ namespace {
 namespace key = ui::key;
 
 std::string golden(const char* name) {
-  std::ifstream in(std::string(CW_SOURCE_DIR) + "/tests/reports/golden/" + name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return cw::testing::file_bytes(std::string(CW_SOURCE_DIR) + "/tests/reports/golden/" + name);
 }
 
 struct SummaryTest : ReportTest {

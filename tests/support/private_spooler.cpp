@@ -1,4 +1,5 @@
 #include "tests/support/private_spooler.h"
+#include "tests/support/file_bytes.h"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -144,12 +145,9 @@ bool PrivateSpooler::admin(const std::string& command) const {
 std::optional<std::string> PrivateSpooler::take_job(std::chrono::milliseconds limit) {
   const std::string path = dir_ + "/out/job.prn";
   if (!wait_for([&] { return fs::exists(path); }, limit)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  in.close();
+  std::string job = file_bytes(path);
   fs::remove(path);
-  return ss.str();
+  return job;
 }
 
 bool PrivateSpooler::no_jobs() const {

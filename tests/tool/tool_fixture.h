@@ -17,6 +17,7 @@
 #include "data/table.h"
 #include "data/work_areas.h"
 #include "tests/data/data_test_support.h"
+#include "tests/support/file_bytes.h"
 
 namespace cw::tool::fixture {
 
@@ -83,10 +84,7 @@ class DataFolder {
   }
 
   std::string read(const std::string& name) const {
-    std::ifstream in(file(name), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return cw::testing::file_bytes(file(name));
   }
   void write(const std::string& name, const std::string& bytes) const {
     std::ofstream(file(name), std::ios::binary) << bytes;
@@ -111,12 +109,7 @@ struct Outcome {
   std::string out, err;
 };
 
-inline std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+inline std::string slurp(const std::string& path) { return cw::testing::file_bytes(path); }
 
 inline std::string quoted(const std::string& s) {
   std::string q = "'";
