@@ -89,7 +89,12 @@ void utilities(Program& p, int choice) {
   switch (choice) {
     case 1: setup(p); break;
     case 2: reindex_master_files(p); break;
-    case 3: reindex_estimate_file(p); break;
+    case 3:
+      // The pick list covers only part of the drop-down menu: clear it away
+      // first, as the other entries that pick an estimate do.
+      ui::clear_work_area(p.screen(), p.colors);
+      reindex_estimate_file(p);
+      break;
   }
 }
 

@@ -342,8 +342,10 @@ TEST_F(EstIndexTest, RebuildsThePickedEstimatesIndex) {
   keys({key::kEnter, key::kEnter});  // choose it; then pick 00123
   quit_keys();
   appmain(p);
-  EXPECT_EQ(find_seen(tc.keys, row_contains(0, "Reindex estimate file")).row_text(0),
-            shade(28) + " Reindex estimate file " + shade(29));
+  const ui::Screen& picking = find_seen(tc.keys, row_contains(0, "Reindex estimate file"));
+  EXPECT_EQ(picking.row_text(0), shade(28) + " Reindex estimate file " + shade(29));
+  // The drop-down menu is cleared away: row 1, above the pick list, is blank.
+  EXPECT_EQ(picking.row_text(1), std::string(80, ' '));
   ASSERT_TRUE(areas.use("00123", "00123").ok());
   ASSERT_TRUE(areas.current()->index()->check_integrity().ok());
   EXPECT_EQ(areas.current()->text("PHASE"), "1 ");  // "1 " sorts before "10"
