@@ -356,6 +356,49 @@ TEST(AppendFrom, CopiesTheRecordsThatMeetTheConditionInRecordOrder) {
   EXPECT_EQ(t->record_count(), 5u);
 }
 
+// A copy that fails at any write, sync or rename is taken back whole: the
+// target keeps the lines it had, in the session and once reopened. Into an
+// empty estimate (its index then built anew) and into one with more lines
+// than come (each entry inserted).
+TEST(AppendFrom, AFailureAnywhereTakesTheCopyBackWhole) {
+  using Op = FaultyFileSystem::Op;
+  for (int had : {0, 5}) {
+    for (Op op : {Op::kWrite, Op::kSync, Op::kRename}) {
+      for (int n = 1;; ++n) {
+        SCOPED_TRACE("had " + std::to_string(had) + ", op " + std::to_string(static_cast<int>(op)) + ", call " +
+                     std::to_string(n));
+        MemoryFileSystem mem;
+        mem.make_directory("run");
+        FaultyFileSystem fs(mem);
+        DataLocation location(fs, "run");
+        FixedClock clock{Date{2026, 12, 22}};
+        WorkAreas areas(location, clock);
+        ASSERT_OK(ensure_master_tables(areas));
+        ASSERT_OK(create_estimate_files(areas, "SRC"));
+        ASSERT_OK(create_estimate_files(areas, "DST"));
+        ASSERT_OK(areas.use("SRC", "SRC"));
+        add_lines(areas.current(), {{"1", "", 1, "s1"}, {"2", "", 2, "s2"}, {"3", "", 3, "s3"}, {"4", "", 4, "s4"}});
+        ASSERT_OK(areas.use("DST", "DST"));
+        for (int i = 0; i < had; ++i) add_lines(areas.current(), {{"5", "", 5, "d"}});
+        ASSERT_OK(areas.commit());
+        const int before = fs.count(op);
+        fs.fail_at(op, n);
+        const Status st = areas.append_from("SRC");
+        const bool fired = fs.count(op) - before >= n;
+        fs.disarm();
+        const uint32_t want = st.ok() ? static_cast<uint32_t>(had + 4) : static_cast<uint32_t>(had);
+        EXPECT_EQ(areas.current()->record_count(), want) << st.message();
+        (void)areas.close_all();
+        ASSERT_OK(areas.use("DST", "DST"));
+        EXPECT_EQ(areas.current()->record_count(), want) << st.message();
+        EXPECT_EQ(notes_in_order(areas.current()).size(), want);
+        ASSERT_OK(areas.close_all());
+        if (!fired) break;
+      }
+    }
+  }
+}
+
 TEST(AppendFrom, OntoItselfCopiesOnlyWhatWasThereAndEnds) {
   MemoryData d;
   ASSERT_OK(ensure_master_tables(d.areas));
