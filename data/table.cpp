@@ -609,12 +609,14 @@ void Table::take_back_appends(uint32_t keep) {
   if (index_) {
     // Out of the index too, so that the rest of the session agrees; when that
     // fails the index is broken and refuses all further work, and the next
-    // open rebuilds it.
+    // open rebuilds it. A record the change had not indexed yet (a copy
+    // stops part-way through its entries) has no entry to remove.
     Status st;
     std::string bytes;
     for (uint32_t r = record_count(); r > keep && st.ok(); --r) {
       st = dbf_->read_record(r, &bytes);
       if (st.ok()) st = index_->remove(key_.key_of(Record(layout(), bytes)), r);
+      if (st.code() == Status::Code::kNotFound) st = Status::Ok();
     }
     if (st.ok()) (void)index_->set_table_records(keep);
   }
