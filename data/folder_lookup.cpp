@@ -23,18 +23,28 @@ std::string pick(const std::vector<std::pair<std::string, std::string>>& names, 
   return found;
 }
 
+// The key a folder's listing is kept under: its path without slashes at the
+// end, so that "DATA/" (a start folder as given) and "DATA" (the folder of
+// "DATA/E7.DBF") are one folder and a change to either forgets its listing.
+std::string folder_key(const std::string& folder) {
+  size_t n = folder.size();
+  while (n > 1 && folder[n - 1] == '/') --n;
+  return folder.substr(0, n);
+}
+
 }  // namespace
 
 std::string FolderLookup::find(const std::string& folder, std::string_view name) {
+  const std::string key = folder_key(folder);
   FolderStamp stamp;
   const bool stamped = base_.folder_stamp(folder, &stamp);
   if (stamped) {
-    auto it = listings_.find(folder);
+    auto it = listings_.find(key);
     if (it != listings_.end() && it->second.stamp == stamp) return pick(it->second.names, name);
   }
   std::vector<std::string> entries;
   if (!base_.list(folder, &entries).ok()) {
-    listings_.erase(folder);
+    listings_.erase(key);
     return {};
   }
   Listing l;
@@ -47,14 +57,14 @@ std::string FolderLookup::find(const std::string& folder, std::string_view name)
   std::sort(l.names.begin(), l.names.end());
   std::string found = pick(l.names, name);
   if (stamped) {
-    listings_[folder] = std::move(l);
+    listings_[key] = std::move(l);
   } else {
-    listings_.erase(folder);
+    listings_.erase(key);
   }
   return found;
 }
 
-void FolderLookup::forget_folder_of(const std::string& path) { listings_.erase(folder_of(path)); }
+void FolderLookup::forget_folder_of(const std::string& path) { listings_.erase(folder_key(folder_of(path))); }
 
 Status FolderLookup::open(const std::string& path, OpenMode mode, std::unique_ptr<File>* out) {
   if (mode == OpenMode::kCreate) forget_folder_of(path);

@@ -400,7 +400,7 @@ Status Table::collect_keys(SortedKeys* keys) {
   return Status::Ok();
 }
 
-Status Table::rebuild_index(const std::string& path, const KeyExpression& key, SortedKeys* collected) {
+Status Table::rebuild_index(const std::string& path, const KeyExpression& key, SortedKeys* collected, bool settle) {
   if (read_only_) return Status::Invalid(name_ + ".dbf is open for reading only");
   uint32_t stamp = dbf_->stamp();
   if (stamp == 0) CW_RETURN_IF_ERROR(new_stamp(&stamp));
@@ -429,6 +429,13 @@ Status Table::rebuild_index(const std::string& path, const KeyExpression& key, S
   index_ = std::move(idx);
   index_path_ = path;
   index_file_ = base_name_of(path);
+  // Within a change (settle false) the table is not committed here: its
+  // records count from the caller's commit point, and the mark stays set
+  // until close() finds the two files in step.
+  if (!settle) {
+    index_in_step_ = true;
+    return Status::Ok();
+  }
   // The table durable up to the records just indexed, then the mark cleared:
   // the two files are in step on disk.
   CW_RETURN_IF_ERROR(commit_table());
@@ -602,12 +609,14 @@ void Table::take_back_appends(uint32_t keep) {
   if (index_) {
     // Out of the index too, so that the rest of the session agrees; when that
     // fails the index is broken and refuses all further work, and the next
-    // open rebuilds it.
+    // open rebuilds it. A record the change had not indexed yet (a copy
+    // stops part-way through its entries) has no entry to remove.
     Status st;
     std::string bytes;
     for (uint32_t r = record_count(); r > keep && st.ok(); --r) {
       st = dbf_->read_record(r, &bytes);
       if (st.ok()) st = index_->remove(key_.key_of(Record(layout(), bytes)), r);
+      if (st.code() == Status::Code::kNotFound) st = Status::Ok();
     }
     if (st.ok()) (void)index_->set_table_records(keep);
   }
@@ -651,7 +660,9 @@ Status Table::append_copies(const RecordFeed& next) {
     CW_RETURN_IF_ERROR(dbf_->append_records(chunk));
     const uint32_t after = record_count();
     if (!index_ || after == before) return Status::Ok();
-    if (after - before > before) return rebuild_index(index_path_, key_);
+    // Built anew as part of this change: a failure after it must still be
+    // able to take the records back, so nothing is committed here.
+    if (after - before > before) return rebuild_index(index_path_, key_, nullptr, /*settle=*/false);
     for (uint32_t recno = before + 1; recno <= after; ++recno) {
       CW_RETURN_IF_ERROR(dbf_->read_record(recno, &bytes));
       CW_RETURN_IF_ERROR(index_->insert(key_.key_of(Record(layout(), bytes)), recno, recno));

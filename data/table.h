@@ -281,7 +281,10 @@ class Table {
   Status drop_deleted(bool* rewritten, const std::function<bool(const Record&)>& also_drop = {},
                       SortedKeys* keys = nullptr);
   // From `collected` keys (in record order) when given, else from the table.
-  Status rebuild_index(const std::string& path, const KeyExpression& key, SortedKeys* collected = nullptr);
+  // With `settle`, the table is then committed and its mark cleared; without,
+  // both wait for the caller's commit point and close().
+  Status rebuild_index(const std::string& path, const KeyExpression& key, SortedKeys* collected = nullptr,
+                       bool settle = true);
   Status new_stamp(uint32_t* stamp);
 
   TableEnv env_;

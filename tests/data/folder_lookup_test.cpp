@@ -104,5 +104,49 @@ TEST(FolderLookup, SeesAFileAnotherProgramAddedOnceTheFolderChanged) {
   EXPECT_EQ(found(loc, "OTHER.DBF"), "other.dbf");
 }
 
+// The real file system whose folders never seem to change: every change
+// made within one tick of the file system's clock.
+class FrozenStampFileSystem final : public FileSystem {
+ public:
+  Status open(const std::string& p, OpenMode m, std::unique_ptr<File>* out) override { return real_.open(p, m, out); }
+  bool exists(const std::string& p) override { return real_.exists(p); }
+  bool is_directory(const std::string& p) override { return real_.is_directory(p); }
+  Status remove(const std::string& p) override { return real_.remove(p); }
+  Status rename(const std::string& f, const std::string& t) override { return real_.rename(f, t); }
+  Status list(const std::string& d, std::vector<std::string>* n) override { return real_.list(d, n); }
+  Status sync_dir(const std::string& d) override { return real_.sync_dir(d); }
+  bool folder_stamp(const std::string&, FolderStamp* out) override {
+    *out = FolderStamp{};
+    return true;
+  }
+
+ private:
+  PosixFileSystem real_;
+};
+
+// The start folder as it may be given, with a slash at the end (or two):
+// the program's own changes are seen all the same, on drive A: and in B.
+TEST(FolderLookup, SeesTheProgramsChangesWhateverTheFolderIsSpelled) {
+  for (const char* tail : {"", "/", "//"}) {
+    SCOPED_TRACE(tail);
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir.path() + "/B").c_str(), 0755), 0);
+    FrozenStampFileSystem fs;
+    DataLocation loc(fs, dir.path() + tail);
+    for (Drive drive : {Drive::kA, Drive::kB}) {
+      std::string path;
+      bool exists = true;
+      ASSERT_TRUE(loc.resolve(drive, "E7.DBF", &path, &exists).ok());
+      ASSERT_FALSE(exists);  // the folder's listing is kept now
+      ASSERT_TRUE(write_file_atomically(loc.fs(), path, [](File& f) { return f.write_at(0, "x", 1); }).ok());
+      ASSERT_TRUE(loc.resolve(drive, "e7.dbf", &path, &exists).ok());
+      EXPECT_TRUE(exists);
+      ASSERT_TRUE(erase_file(loc, FileRef{drive, "E7.DBF"}).ok());
+      ASSERT_TRUE(loc.resolve(drive, "E7.DBF", &path, &exists).ok());
+      EXPECT_FALSE(exists);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cw::data

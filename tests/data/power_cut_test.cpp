@@ -267,6 +267,14 @@ const std::vector<Scenario>& scenarios() {
          CW_RETURN_IF_ERROR(r.areas.append_from("E2"));
          return r.confirm();
        }},
+      {"copy into a new estimate", false,
+       [](ChangeRun& r) {
+         CW_RETURN_IF_ERROR(create_estimate_files(r.areas, "E3"));
+         CW_RETURN_IF_ERROR(r.confirm());
+         CW_RETURN_IF_ERROR(r.areas.use("E3", "E3"));
+         CW_RETURN_IF_ERROR(r.areas.append_from("E2"));
+         return r.confirm();
+       }},
       {"three changes in a row", false,
        [](ChangeRun& r) {
          CW_RETURN_IF_ERROR(r.areas.use("E1", "E1"));

@@ -356,6 +356,122 @@ TEST(AppendFrom, CopiesTheRecordsThatMeetTheConditionInRecordOrder) {
   EXPECT_EQ(t->record_count(), 5u);
 }
 
+// A copy that fails at any write, sync or rename is taken back whole: the
+// target keeps the lines it had, in the session and once reopened. Into an
+// empty estimate (its index then built anew) and into one with more lines
+// than come (each entry inserted).
+TEST(AppendFrom, AFailureAnywhereTakesTheCopyBackWhole) {
+  using Op = FaultyFileSystem::Op;
+  for (int had : {0, 5}) {
+    for (Op op : {Op::kWrite, Op::kSync, Op::kRename}) {
+      for (int n = 1;; ++n) {
+        SCOPED_TRACE("had " + std::to_string(had) + ", op " + std::to_string(static_cast<int>(op)) + ", call " +
+                     std::to_string(n));
+        MemoryFileSystem mem;
+        mem.make_directory("run");
+        FaultyFileSystem fs(mem);
+        DataLocation location(fs, "run");
+        FixedClock clock{Date{2026, 12, 22}};
+        WorkAreas areas(location, clock);
+        ASSERT_OK(ensure_master_tables(areas));
+        ASSERT_OK(create_estimate_files(areas, "SRC"));
+        ASSERT_OK(create_estimate_files(areas, "DST"));
+        ASSERT_OK(areas.use("SRC", "SRC"));
+        add_lines(areas.current(), {{"1", "", 1, "s1"}, {"2", "", 2, "s2"}, {"3", "", 3, "s3"}, {"4", "", 4, "s4"}});
+        ASSERT_OK(areas.use("DST", "DST"));
+        for (int i = 0; i < had; ++i) add_lines(areas.current(), {{"5", "", 5, "d"}});
+        ASSERT_OK(areas.commit());
+        const int before = fs.count(op);
+        fs.fail_at(op, n);
+        const Status st = areas.append_from("SRC");
+        const bool fired = fs.count(op) - before >= n;
+        fs.disarm();
+        const uint32_t want = st.ok() ? static_cast<uint32_t>(had + 4) : static_cast<uint32_t>(had);
+        EXPECT_EQ(areas.current()->record_count(), want) << st.message();
+        (void)areas.close_all();
+        ASSERT_OK(areas.use("DST", "DST"));
+        EXPECT_EQ(areas.current()->record_count(), want) << st.message();
+        EXPECT_EQ(notes_in_order(areas.current()).size(), want);
+        ASSERT_OK(areas.close_all());
+        if (!fired) break;
+      }
+    }
+  }
+}
+
+// The memory file system whose reads of one file fail once, at the nth
+// read from the moment it is armed (a disk that could not read a sector).
+class ReadFaultFileSystem final : public FileSystem {
+ public:
+  explicit ReadFaultFileSystem(FileSystem& base) : base_(base) {}
+  void fail_read(const std::string& path, int nth) {
+    path_ = path;
+    left_ = nth;
+  }
+  Status open(const std::string& p, OpenMode m, std::unique_ptr<File>* out) override {
+    std::unique_ptr<File> f;
+    CW_RETURN_IF_ERROR(base_.open(p, m, &f));
+    *out = std::make_unique<Faulty>(*this, p, std::move(f));
+    return Status::Ok();
+  }
+  bool exists(const std::string& p) override { return base_.exists(p); }
+  bool is_directory(const std::string& p) override { return base_.is_directory(p); }
+  Status remove(const std::string& p) override { return base_.remove(p); }
+  Status rename(const std::string& f, const std::string& t) override { return base_.rename(f, t); }
+  Status list(const std::string& d, std::vector<std::string>* n) override { return base_.list(d, n); }
+  Status sync_dir(const std::string& d) override { return base_.sync_dir(d); }
+
+ private:
+  struct Faulty final : File {
+    Faulty(ReadFaultFileSystem& fs, std::string p, std::unique_ptr<File> f)
+        : fs(fs), path(std::move(p)), file(std::move(f)) {}
+    Status read_at(uint64_t o, size_t n, char* d, size_t* got) override {
+      if (path == fs.path_ && fs.left_ > 0 && --fs.left_ == 0) return Status::IoError("read " + path + ": failed", 5);
+      return file->read_at(o, n, d, got);
+    }
+    Status write_at(uint64_t o, const char* s, size_t n) override { return file->write_at(o, s, n); }
+    Status size(uint64_t* out) override { return file->size(out); }
+    Status truncate(uint64_t n) override { return file->truncate(n); }
+    Status sync() override { return file->sync(); }
+    ReadFaultFileSystem& fs;
+    std::string path;
+    std::unique_ptr<File> file;
+  };
+  FileSystem& base_;
+  std::string path_;
+  int left_ = 0;
+};
+
+// A copy whose index entries could not all be made (a record of the copy
+// could not be read back) takes back the entries it made: the estimate
+// goes on being browsed and added to in the same session.
+TEST(AppendFrom, AFailedReadPartWayTakesBackTheEntriesMade) {
+  MemoryFileSystem mem;
+  mem.make_directory("run");
+  ReadFaultFileSystem fs(mem);
+  DataLocation location(fs, "run");
+  FixedClock clock{Date{2026, 12, 22}};
+  WorkAreas areas(location, clock);
+  ASSERT_OK(ensure_master_tables(areas));
+  ASSERT_OK(create_estimate_files(areas, "SRC"));
+  ASSERT_OK(create_estimate_files(areas, "DST"));
+  ASSERT_OK(areas.use("SRC", "SRC"));
+  add_lines(areas.current(), {{"1", "", 1, "s1"}, {"2", "", 2, "s2"}, {"3", "", 3, "s3"}});
+  ASSERT_OK(areas.use("DST", "DST"));
+  add_lines(areas.current(), {{"5", "", 5, "d1"}, {"5", "", 5, "d2"}, {"5", "", 5, "d3"}, {"5", "", 5, "d4"}});
+  ASSERT_OK(areas.commit());
+  // The first appended record is read back and indexed, the second fails.
+  fs.fail_read("run/DST.dbf", 2);
+  ASSERT_FALSE(areas.append_from("SRC").ok());
+  Table* t = areas.current();
+  EXPECT_EQ(t->record_count(), 4u);
+  EXPECT_EQ(notes_in_order(t), (std::vector<std::string>{"d1", "d2", "d3", "d4"}));
+  add_lines(t, {{"1", "", 1, "s1"}});
+  EXPECT_EQ(notes_in_order(t), (std::vector<std::string>{"s1", "d1", "d2", "d3", "d4"}));
+  ASSERT_OK(t->index()->check_integrity());
+  ASSERT_OK(areas.close_all());
+}
+
 TEST(AppendFrom, OntoItselfCopiesOnlyWhatWasThereAndEnds) {
   MemoryData d;
   ASSERT_OK(ensure_master_tables(d.areas));
