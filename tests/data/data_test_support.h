@@ -12,18 +12,14 @@
 #include "base/little_endian.h"
 #include "data/data_location.h"
 #include "tests/support/memory_file_system.h"
+#include "tests/support/status_assertions.h"
 #include "data/open_error.h"
 #include "data/table.h"
 #include "data/work_areas.h"
 
 namespace cw::data::testing {
 
-inline ::testing::AssertionResult IsOk(const Status& s) {
-  if (s.ok()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << s.message();
-}
-#define ASSERT_OK(expr) ASSERT_TRUE(::cw::data::testing::IsOk(expr)) << #expr
-#define EXPECT_OK(expr) EXPECT_TRUE(::cw::data::testing::IsOk(expr)) << #expr
+using cw::testing::IsOk;
 
 // Answers the open-error prompt from a script and records each question.
 class ScriptedOpenErrors : public OpenErrorHandler {

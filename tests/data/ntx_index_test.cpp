@@ -15,18 +15,11 @@
 
 #include "base/little_endian.h"
 #include "tests/support/ntx_pages.h"
+#include "tests/support/status_assertions.h"
 
 namespace cw::data {
 namespace {
 
-// Like ASSERT_TRUE(st.ok()) but shows the message, and takes more with <<.
-#define ASSERT_OK(expr)                                       \
-  switch (0)                                                  \
-  case 0:                                                     \
-  default:                                                    \
-    if (const ::cw::data::Status _st = (expr); _st.ok()) {    \
-    } else                                                    \
-      FAIL() << #expr << ": " << _st.message()
 
 // Files in memory. A path names an "inode" that open handles share, so a
 // file can be copied while a handle still has it open (as a crash would

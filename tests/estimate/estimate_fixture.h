@@ -18,15 +18,10 @@
 #include "estimate/line_values.h"
 #include "maint/current_estimate.h"
 #include "maint/module_env.h"
+#include "tests/support/status_assertions.h"
 #include "tests/support/test_console.h"
 
 namespace cw::estimate::testing {
-
-#define ASSERT_OK(expr)                            \
-  do {                                             \
-    const ::cw::data::Status _s = (expr);          \
-    ASSERT_TRUE(_s.ok()) << #expr << ": " << _s.message(); \
-  } while (0)
 
 struct Code {
   const char* code;

@@ -23,17 +23,12 @@
 #include "reports/report_state.h"
 #include "tests/support/printed_pages.h"
 #include "tests/support/recording_print_device.h"
+#include "tests/support/status_assertions.h"
 #include "tests/support/test_console.h"
 #include "ui/color_scheme.h"
 #include "ui/failure.h"
 
 namespace cw::reports::testing {
-
-#define ASSERT_OK(expr)                              \
-  do {                                               \
-    const ::cw::data::Status _s = (expr);            \
-    ASSERT_TRUE(_s.ok()) << #expr << ": " << _s.message(); \
-  } while (0)
 
 // The row-0 open-error prompt, as the program shows it.
 class PromptOpenErrors final : public data::OpenErrorHandler {
