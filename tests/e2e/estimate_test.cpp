@@ -18,6 +18,7 @@
 #include "data/file_system.h"
 #include "data/layouts.h"
 #include "data/work_areas.h"
+#include "first_start.h"
 #include "pty_harness.h"
 
 namespace cw::e2e {
@@ -99,20 +100,8 @@ TEST_F(EstimateEndToEnd, BuildAnEstimateLineAndSeeTheTotals) {
   PtyOptions options;
   options.working_dir = dir_;
   app_ = std::make_unique<PtyProcess>(kProgram, options);
-  ASSERT_TRUE(app().wait_for_text("Press any key to continue..")) << app().screen_text();
-  app().send("x");
-  ASSERT_TRUE(app().wait_for_text("Enter Today's Date:")) << app().screen_text();
-  app().send(Key::kEnter);
-  // First start: the setup dialog, taken as offered.
-  ASSERT_TRUE(app().wait_for_text("Hard Disk  or One Floppy")) << app().screen_text();
-  app().send(Key::kEnter);
-  ASSERT_TRUE(wait_row(24, "Enter Name of Company (or User)")) << app().screen_text();
-  app().send("ACME ADJUSTERS\r");
-  ASSERT_TRUE(wait_row(24, "Enter second header line to appear in reports")) << app().screen_text();
-  app().send("\r");
-  ASSERT_TRUE(app().wait_for_text("Don't print costcode")) << app().screen_text();
-  app().send(Key::kEnter);
-  ASSERT_TRUE(wait_row(24, "Enter master data that is accessed and used by all estimate files")) << app().screen_text();
+  // First start: today's date and the setup dialog taken as offered.
+  ASSERT_TRUE(first_start(app(), {.company = "ACME ADJUSTERS"}));
 
   // Development -> Build estimate; 00123 in the estimate picker.
   app().send(Key::kRight);

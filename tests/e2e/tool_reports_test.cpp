@@ -18,6 +18,7 @@
 #include "data/file_system.h"
 #include "data/layouts.h"
 #include "data/work_areas.h"
+#include "first_start.h"
 #include "pty_harness.h"
 #include "tests/support/file_bytes.h"
 
@@ -142,20 +143,10 @@ class ToolReportsE2E : public ::testing::Test {
     PtyOptions options;
     options.working_dir = dir_;
     app_ = std::make_unique<PtyProcess>(kProgram, options);
-    ASSERT_TRUE(app_->wait_for_text("Press any key to continue..")) << app_->screen_text();
-    app_->send("x");
-    ASSERT_TRUE(app_->wait_for_text("Enter Today's Date:")) << app_->screen_text();
-    app_->send("122226");
-    ASSERT_TRUE(app_->wait_for_text("Hard Disk  or One Floppy")) << app_->screen_text();
-    app_->send(Key::kEnter);
-    ASSERT_TRUE(app_->wait_for_row_text(24, "Enter Name of Company (or User)")) << app_->screen_text();
-    app_->send("ACME ADJUSTERS\r");
-    ASSERT_TRUE(app_->wait_for_row_text(24, "Enter second header line to appear in reports"));
-    app_->send("MAIN OFFICE\r");
-    ASSERT_TRUE(app_->wait_for_text("Don't print costcode"));
-    app_->send(Key::kDown);  // print cost codes
-    app_->send(Key::kEnter);
-    wait_for_bar();
+    ASSERT_TRUE(first_start(*app_, {.date_keys = "122226",
+                                    .company = "ACME ADJUSTERS",
+                                    .second_line = "MAIN OFFICE",
+                                    .print_cost_codes = true}));
     app_->send(Key::kRight);
     app_->send(Key::kRight);
     ASSERT_TRUE(app_->wait_for_row_text(24, "Print reports")) << app_->screen_text();
