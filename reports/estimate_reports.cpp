@@ -7,12 +7,18 @@
 #include "base/number_format.h"
 #include "base/text.h"
 #include "data/layouts.h"
-#include "reports/estimate_totals.h"
+#include "figures/estimate_totals.h"
 #include "reports/page_header.h"
 #include "reports/print_destination.h"
 #include "ui/dialogs.h"
 
 namespace cw::reports {
+
+using figures::EstimateLine;
+using figures::PhaseRuns;
+using figures::PhaseTotal;
+using figures::SummaryFigures;
+using figures::summary_figures;
 
 namespace {
 

@@ -5,7 +5,7 @@
 // - the estimate summary (PRSUM): the claim identification, one row per
 //   phase with its replacement cost, depreciation and ACV, then the grand
 //   totals, overhead, profit, deductible and net estimate total (the figures
-//   of reports/estimate_totals.h);
+//   of figures/estimate_totals.h);
 // - the estimate detail report (PRTAB): the claim identification, then per
 //   phase a heading with the room measurements, column headings, every line
 //   (with its cost code when the settings ask for it) and the phase totals,

@@ -104,12 +104,12 @@ Status read_estimate_export(DataSession& session, const std::string& number, Est
   st = lines->attach_index(name);
   if (!st.ok()) return unusable_index(name, st);
 
-  reports::PhaseRuns runs;
-  auto take = [&](std::optional<reports::PhaseTotal> phase) {
+  figures::PhaseRuns runs;
+  auto take = [&](std::optional<figures::PhaseTotal> phase) {
     if (phase) out->phases.push_back(std::move(*phase));
   };
   CW_RETURN_IF_ERROR(lines->for_each([&](data::Table& t) {
-    const reports::EstimateLine line{t.text("PHASE"), t.text("PHASEDESC"), t.number("QTY"), t.number("UNITCOST"),
+    const figures::EstimateLine line{t.text("PHASE"), t.text("PHASEDESC"), t.number("QTY"), t.number("UNITCOST"),
                                      t.number("DEPREC")};
     take(runs.add(line));
     out->lines.push_back(ExportLine{values_of(t.record()), line_amounts(line.qty, line.unitcost, line.deprec)});
@@ -117,7 +117,7 @@ Status read_estimate_export(DataSession& session, const std::string& number, Est
   }));
   take(runs.finish());
   out->figures =
-      reports::summary_figures(runs.grand(), out->overhead_percent, out->profit_percent, out->figures.deductible);
+      figures::summary_figures(runs.grand(), out->overhead_percent, out->profit_percent, out->figures.deductible);
   return Status::Ok();
 }
 
@@ -174,14 +174,14 @@ std::string estimate_csv(const EstimateExport& e) {
     put_amounts(r, l.amounts);
     csv.row(r);
   }
-  for (const reports::PhaseTotal& p : e.phases) {
+  for (const figures::PhaseTotal& p : e.phases) {
     auto r = row("phase");
     r[column("phase")] = phase_text(p.phase);
     r[column("phasedesc")] = phase_text(p.description);
     put_amounts(r, p.total);
     csv.row(r);
   }
-  const reports::SummaryFigures& f = e.figures;
+  const figures::SummaryFigures& f = e.figures;
   {
     auto r = row("total");
     put_amounts(r, f.grand);
@@ -244,13 +244,13 @@ std::string estimate_json(const EstimateExport& e) {
   }
   doc["lines"] = std::move(lines);
   nlohmann::ordered_json phases = nlohmann::ordered_json::array();
-  for (const reports::PhaseTotal& p : e.phases) {
+  for (const figures::PhaseTotal& p : e.phases) {
     nlohmann::ordered_json o{{"phase", phase_text(p.phase)}, {"phasedesc", phase_text(p.description)}};
     put_amounts(o, p.total);
     phases.push_back(std::move(o));
   }
   doc["phases"] = std::move(phases);
-  const reports::SummaryFigures& f = e.figures;
+  const figures::SummaryFigures& f = e.figures;
   nlohmann::ordered_json summary;
   put_amounts(summary, f.grand);
   summary["overhead_percent"] = e.overhead_percent;

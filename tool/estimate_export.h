@@ -2,7 +2,7 @@
 // One estimate for a spreadsheet or another program: its identification
 // from the register, its lines in index order with the three amounts of
 // each, the phase totals and the summary's figures, all computed by the
-// code that prints the estimate summary (reports/estimate_totals.h), so
+// code that prints the estimate summary (figures/estimate_totals.h), so
 // every amount equals the printed one to the cent.
 #include <string>
 #include <utility>
@@ -10,7 +10,7 @@
 
 #include "data/status.h"
 #include "data/table_layout.h"
-#include "reports/estimate_totals.h"
+#include "figures/estimate_totals.h"
 #include "tool/data_session.h"
 
 namespace cw::tool {
@@ -36,8 +36,8 @@ struct EstimateExport {
   std::vector<ExportValue> identification;  // the register's fields (blank when not registered)
   double overhead_percent = 0, profit_percent = 0;
   std::vector<ExportLine> lines;
-  std::vector<reports::PhaseTotal> phases;
-  reports::SummaryFigures figures;
+  std::vector<figures::PhaseTotal> phases;
+  figures::SummaryFigures figures;
 };
 
 // Reads estimate `number` (upper-cased, as estimate numbers are stored).

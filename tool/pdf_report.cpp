@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/cp437.h"
+#include "base/cp437.h"
 
 namespace cw::tool {
 
@@ -126,7 +126,7 @@ data::Status render_pages(const std::vector<PrintedPage>& pages, Paper paper, st
     for (size_t r = 0; r < first_strike.size(); ++r) {
       if (first_strike[r].empty()) continue;
       std::string text;
-      for (char c : first_strike[r]) text += ui::cp437_to_utf8(static_cast<uint8_t>(c));
+      for (char c : first_strike[r]) text += cp437_to_utf8(static_cast<uint8_t>(c));
       const double y = baseline + static_cast<double>(r) * line;
       cairo_glyph_t* glyphs = nullptr;
       int count = 0;
@@ -142,7 +142,7 @@ data::Status render_pages(const std::vector<PrintedPage>& pages, Paper paper, st
     for (const PrintedGlyph& g : p.glyphs) {
       if (g.pass == 0) continue;
       cairo_move_to(cr.get(), left + g.column * pitch, baseline + g.row * line);
-      cairo_show_text(cr.get(), ui::cp437_to_utf8(g.byte).c_str());
+      cairo_show_text(cr.get(), cp437_to_utf8(g.byte).c_str());
     }
     cairo_show_page(cr.get());
   }

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "ui/cp437.h"
+#include "base/cp437.h"
 
 namespace cw::tool {
 
@@ -14,7 +14,7 @@ std::string cp437_to_utf8_text(std::string_view cp437) {
     if (b >= 0x20 && b < 0x7F) {
       out += c;
     } else {
-      out += ui::cp437_to_utf8(b);
+      out += cp437_to_utf8(b);
     }
   }
   return out;
@@ -65,7 +65,7 @@ bool utf8_to_cp437_text(std::string_view utf8, std::string* cp437, size_t* bad_c
       if (bad_char) *bad_char = index;
       return false;
     }
-    const auto byte = ui::unicode_to_cp437(cp);
+    const auto byte = unicode_to_cp437(cp);
     if (!byte) {
       if (bad_char) *bad_char = index;
       return false;

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "base/utf8.h"
-#include "ui/cp437.h"
+#include "base/cp437.h"
 
 namespace cw::testing {
 
@@ -36,7 +36,7 @@ std::string seen_summary(const ScriptedKeys& keys) {
 
 std::string readable(std::string_view cp437_bytes) {
   std::string out;
-  for (char c : cp437_bytes) out += ui::cp437_to_utf8(static_cast<uint8_t>(c));
+  for (char c : cp437_bytes) out += cp437_to_utf8(static_cast<uint8_t>(c));
   return out;
 }
 

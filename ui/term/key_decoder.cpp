@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "ui/keys.h"
-#include "ui/cp437.h"
+#include "base/cp437.h"
 
 namespace cw::term {
 
@@ -249,7 +249,7 @@ KeyDecoder::Step KeyDecoder::decode_escape(std::string_view bytes, bool timed_ou
 KeyDecoder::Step KeyDecoder::decode_high(std::string_view bytes, bool timed_out) const {
   const auto lead = static_cast<unsigned char>(bytes[0]);
   const auto as_cp437 = [](char32_t cp) {
-    auto byte = ui::unicode_to_cp437(cp);
+    auto byte = unicode_to_cp437(cp);
     return byte ? static_cast<int>(*byte) : 0;
   };
   if (encoding_ == Encoding::kLatin1) return {true, 1, as_cp437(lead)};

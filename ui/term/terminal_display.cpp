@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/cp437.h"
+#include "base/cp437.h"
 #include "ui/term/screen_diff.h"
 #include "ui/term/size_notice.h"
 
@@ -32,14 +32,14 @@ TerminalDisplay::TerminalDisplay(TerminalSession& session) : session_(session) {
     const auto byte = static_cast<uint8_t>(b);
     Glyph& g = glyphs_[b];
     if (session.utf8()) {
-      const auto wch = static_cast<wchar_t>(ui::cp437_to_unicode(byte));
+      const auto wch = static_cast<wchar_t>(cp437_to_unicode(byte));
       // A glyph the locale thinks is not one column wide would shift the
       // rest of the row; such a glyph is drawn as its ASCII stand-in.
-      g.wch = wcwidth(wch) == 1 ? wch : static_cast<wchar_t>(ui::cp437_to_ascii(byte));
-    } else if (const char letter = ui::cp437_to_line_drawing(byte)) {
+      g.wch = wcwidth(wch) == 1 ? wch : static_cast<wchar_t>(cp437_to_ascii(byte));
+    } else if (const char letter = cp437_to_line_drawing(byte)) {
       g = {static_cast<wchar_t>(letter), true};
     } else {
-      g.wch = static_cast<wchar_t>(ui::cp437_to_ascii(byte));
+      g.wch = static_cast<wchar_t>(cp437_to_ascii(byte));
     }
     looks_[b] = look_for(byte, caps_);
   }

@@ -1,11 +1,11 @@
-#include "ui/cp437.h"
+#include "base/cp437.h"
 
 #include <algorithm>
 #include <string_view>
 
 #include "base/utf8.h"
 
-namespace cw::ui {
+namespace cw {
 
 namespace {
 
@@ -122,4 +122,4 @@ std::optional<uint8_t> unicode_to_cp437(char32_t code_point) {
   return std::nullopt;
 }
 
-}  // namespace cw::ui
+}  // namespace cw

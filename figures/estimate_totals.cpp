@@ -1,10 +1,10 @@
-#include "reports/estimate_totals.h"
+#include "figures/estimate_totals.h"
 
 #include <string_view>
 
 #include "base/money.h"
 
-namespace cw::reports {
+namespace cw::figures {
 
 namespace {
 
@@ -67,4 +67,4 @@ EstimateTotals estimate_totals(std::span<const EstimateLine> lines, double overh
   return t;
 }
 
-}  // namespace cw::reports
+}  // namespace cw::figures

@@ -25,7 +25,7 @@
 
 #include "base/line_amounts.h"
 
-namespace cw::reports {
+namespace cw::figures {
 
 struct EstimateLine {
   std::string phase;        // PHASE
@@ -89,4 +89,4 @@ struct EstimateTotals {
 EstimateTotals estimate_totals(std::span<const EstimateLine> lines, double overhead_percent, double profit_percent,
                                double deductible);
 
-}  // namespace cw::reports
+}  // namespace cw::figures

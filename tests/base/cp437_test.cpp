@@ -1,4 +1,4 @@
-#include "ui/cp437.h"
+#include "base/cp437.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-namespace cw::ui {
+namespace cw {
 namespace {
 
 TEST(Cp437, BoxShadeAndBlockGlyphs) {
@@ -91,4 +91,4 @@ TEST(Cp437, LineDrawingLettersFollowTheSidesJoined) {
 }
 
 }  // namespace
-}  // namespace cw::ui
+}  // namespace cw

@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "reports/estimate_totals.h"
+#include "figures/estimate_totals.h"
 
-namespace cw::reports {
+namespace cw::figures {
 namespace {
 
 EstimateLine line(const char* phase, double qty, double unitcost, double deprec, const char* desc = "ROOM") {
@@ -76,4 +76,4 @@ TEST(EstimateTotals, NoLinesNoPhases) {
 }
 
 }  // namespace
-}  // namespace cw::reports
+}  // namespace cw::figures

@@ -1,16 +1,17 @@
 #pragma once
-// Code page 437, the character set of the screen model, as glyphs. The
-// screen holds CP437 bytes, any of which may come from a data file; the
-// terminal backend draws every one of the 256 as the glyph the PC showed
-// for it, so no byte ever reaches the terminal as a control code. The
-// tables are applied only at output (and, reversed, to typed characters)
-// and where tests show a screen row as readable text.
+// Code page 437, the character set of the screen model, the tables and the
+// printed reports, as glyphs. The screen holds CP437 bytes, any of which
+// may come from a data file; the terminal backend draws every one of the
+// 256 as the glyph the PC showed for it, so no byte ever reaches the
+// terminal as a control code. The tables are applied only at output (and,
+// reversed, to typed characters), where tests show a screen row as
+// readable text, and where the tool turns stored or printed text into UTF-8.
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
-namespace cw::ui {
+namespace cw {
 
 // The Unicode code point of the glyph of a CP437 byte: box lines, shades,
 // blocks, accented letters, and for 0x00-0x1F and 0x7F the PC's symbols
@@ -37,4 +38,4 @@ char cp437_to_line_drawing(uint8_t byte);
 // control-range glyph (U+263A) must not become a control key.
 std::optional<uint8_t> unicode_to_cp437(char32_t code_point);
 
-}  // namespace cw::ui
+}  // namespace cw
