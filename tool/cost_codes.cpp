@@ -84,7 +84,8 @@ bool is_header(const std::vector<std::string>& fields) {
 
 }  // namespace
 
-void parse_price_list(std::string_view csv_text, std::vector<CostCodeRow>* rows, std::vector<std::string>* problems) {
+void parse_price_list(std::string_view csv_text, std::vector<CostCodeRow>* rows, std::vector<std::string>* problems,
+                      PriceListMode mode) {
   rows->clear();
   problems->clear();
   std::vector<CsvRow> csv;
@@ -150,7 +151,7 @@ void parse_price_list(std::string_view csv_text, std::vector<CostCodeRow>* rows,
       }
       std::string cp437;
       size_t bad = 0;
-      if (!utf8_to_cp437_text(field, &cp437, &bad)) {
+      if (!utf8_to_cp437_text(csv_text_value(field), &cp437, &bad)) {
         problems->push_back(at + "the " + kColumns[c].label + " has a character that code page 437 cannot hold (character " +
                             std::to_string(bad) + ")");
         good = false;
@@ -171,7 +172,7 @@ void parse_price_list(std::string_view csv_text, std::vector<CostCodeRow>* rows,
       continue;
     }
     auto [it, inserted] = seen.emplace(row.costcode, row.line);
-    if (!inserted) {
+    if (!inserted && mode == PriceListMode::kMerge) {
       problems->push_back(at + "the cost code \"" + cp437_to_utf8_text(row.costcode) + "\" is already on line " +
                           std::to_string(it->second));
       continue;

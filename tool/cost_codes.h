@@ -7,8 +7,8 @@
 // (the export writes one). Every row is checked before anything changes:
 // cost code 1-4 characters, trade at most 2, unit at most 3, description at
 // most 40 (all in code page 437; trailing blanks do not count), unit cost a
-// number with at most two decimals that fits the table's 9.2 field, and no
-// cost code twice. Any bad row leaves the table as it was.
+// number with at most two decimals that fits the table's 9.2 field, and,
+// for a merge, no cost code twice. Any bad row leaves the table as it was.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -26,14 +26,19 @@ struct CostCodeRow {
   double unitcost = 0;
 };
 
-// Every bad row is one entry of *problems ("line 7: ..."); the rows are good
-// only when it stays empty.
-void parse_price_list(std::string_view csv_text, std::vector<CostCodeRow>* rows, std::vector<std::string>* problems);
-
 enum class PriceListMode {
   kMerge,    // codes in the file are updated (trade, description, unit, unit cost) or added
   kReplace,  // the table holds exactly the file's codes, in its order
 };
+
+// Every bad row is one entry of *problems ("line 7: ..."); the rows are good
+// only when it stays empty. A text cell that the export wrote with the
+// spreadsheet formula guard (a leading apostrophe) is read as the text it
+// guards. A cost code given twice is refused for a merge, which could not
+// tell which row updates it; a replacement takes the rows as they are, so
+// equal cost codes (as Replicate makes them) come back as they were.
+void parse_price_list(std::string_view csv_text, std::vector<CostCodeRow>* rows, std::vector<std::string>* problems,
+                      PriceListMode mode = PriceListMode::kMerge);
 
 struct ImportResult {
   size_t updated = 0, added = 0, removed = 0, total = 0;

@@ -32,7 +32,40 @@ void on_row_end(int, void* state_ptr) {
 
 int no_spaces(unsigned char) { return 0; }
 
+bool starts_formula(char c) { return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r'; }
+
+// Apostrophes, then a character that starts a formula: the guard goes
+// before such a text, and one apostrophe comes off such a cell, so that a
+// text that itself begins with apostrophes comes back whole.
+bool formula_after_apostrophes(std::string_view text) {
+  const size_t first = text.find_first_not_of('\'');
+  return first != std::string_view::npos && starts_formula(text[first]);
+}
+
+// "-12.50", "0", "245": what the export writes for a number.
+bool is_plain_number(std::string_view text) {
+  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+  const size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view cents = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  auto digits = [](std::string_view d) {
+    return !d.empty() && d.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return digits(whole) && (point == std::string_view::npos || digits(cents));
+}
+
+std::string guarded(const std::string& text) {
+  if (is_plain_number(text) || !formula_after_apostrophes(text)) return text;
+  return "'" + text;
+}
+
 }  // namespace
+
+std::string csv_text_value(std::string_view cell) {
+  if (cell.size() > 1 && cell.front() == '\'' && formula_after_apostrophes(cell.substr(1)))
+    cell.remove_prefix(1);
+  return std::string(cell);
+}
 
 data::Status read_csv(std::string_view text, std::vector<CsvRow>* rows) {
   rows->clear();
@@ -65,7 +98,7 @@ data::Status read_csv(std::string_view text, std::vector<CsvRow>* rows) {
 void CsvWriter::row(const std::vector<std::string>& fields) {
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) text_ += ',';
-    const std::string& f = fields[i];
+    const std::string f = guarded(fields[i]);
     const bool quote = f.find_first_of(",\"\r\n") != std::string::npos ||
                        (!f.empty() && (f.front() == ' ' || f.back() == ' '));
     if (!quote) {

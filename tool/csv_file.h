@@ -3,6 +3,12 @@
 // when they hold a comma, a quote or a line break, rows ended by CR LF),
 // read and written with libcsv. Fields are taken exactly as they stand:
 // blanks around a field are part of it.
+//
+// A spreadsheet runs a cell that begins with '=', '+', '-' or '@' (or a tab
+// or a carriage return before one) as a formula. The writer keeps such a
+// text a text by putting an apostrophe before it, the guard spreadsheets
+// themselves use; a plain decimal number ("-12.50") is a number and is
+// written as it is. csv_text_value takes the guard off again.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -22,8 +28,13 @@ struct CsvRow {
 // Status::Invalid naming its line.
 data::Status read_csv(std::string_view text, std::vector<CsvRow>* rows);
 
+// The text a cell stands for: a cell written by CsvWriter with the formula
+// guard loses its apostrophe; every other cell is its text.
+std::string csv_text_value(std::string_view cell);
+
 class CsvWriter {
  public:
+  // One row; a text that a spreadsheet would run as a formula is guarded.
   void row(const std::vector<std::string>& fields);
   const std::string& text() const { return text_; }
 

@@ -14,7 +14,8 @@ int import_codes_command(const ImportOptions& options, std::ostream& out, std::o
   }
   std::vector<CostCodeRow> rows;
   std::vector<std::string> problems;
-  parse_price_list(text, &rows, &problems);
+  const PriceListMode mode = options.mode == ImportMode::kReplace ? PriceListMode::kReplace : PriceListMode::kMerge;
+  parse_price_list(text, &rows, &problems, mode);
   if (!problems.empty()) {
     for (const auto& p : problems) err << options.file << ": " << p << "\n";
     err << "claimwright-tool: nothing was imported; the cost codes are unchanged\n";
@@ -24,9 +25,7 @@ int import_codes_command(const ImportOptions& options, std::ostream& out, std::o
   st = DataSession::open(options.folder, false, &session);
   ImportResult result;
   if (st.ok())
-    st = import_price_list(*session, rows,
-                           options.mode == ImportMode::kReplace ? PriceListMode::kReplace : PriceListMode::kMerge,
-                           &result);
+    st = import_price_list(*session, rows, mode, &result);
   if (session) st = session->where(st);
   if (!st.ok()) {
     err << "claimwright-tool: " << st.message() << "\n";

@@ -1,6 +1,7 @@
 #include "tool/text_encoding.h"
 
 #include <cstdint>
+#include <optional>
 
 #include "base/cp437.h"
 
@@ -53,6 +54,16 @@ bool next_code_point(std::string_view s, size_t* pos, char32_t* cp) {
   return true;
 }
 
+// The control byte whose PC symbol is the character (U+263A is 0x01), as
+// cp437_to_utf8_text writes it; the characters 0x00-0x1F themselves have none.
+std::optional<uint8_t> control_byte_of_glyph(char32_t cp) {
+  if (cp < 0x80) return std::nullopt;
+  for (int b = 0x01; b < 0x20; ++b)
+    if (cp437_to_unicode(static_cast<uint8_t>(b)) == cp) return static_cast<uint8_t>(b);
+  if (cp437_to_unicode(0x7F) == cp) return static_cast<uint8_t>(0x7F);
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool utf8_to_cp437_text(std::string_view utf8, std::string* cp437, size_t* bad_char) {
@@ -65,7 +76,8 @@ bool utf8_to_cp437_text(std::string_view utf8, std::string* cp437, size_t* bad_c
       if (bad_char) *bad_char = index;
       return false;
     }
-    const auto byte = unicode_to_cp437(cp);
+    auto byte = unicode_to_cp437(cp);
+    if (!byte) byte = control_byte_of_glyph(cp);
     if (!byte) {
       if (bad_char) *bad_char = index;
       return false;

@@ -162,5 +162,66 @@ TEST(ImportCodes, MergeAndReplace) {
   EXPECT_EQ(r.status, 2);
 }
 
+// Every field of the cost code table in index order, as the program's
+// browse walks it.
+std::string codes_table(DataFolder& folder) {
+  std::string out;
+  EXPECT_TRUE(folder.areas().use("ES_COSTH", "Es_costx").ok());
+  EXPECT_TRUE(folder.areas().current()->for_each([&](data::Table& r) {
+    out += r.text("COSTCODE") + "|" + r.text("TRADE") + "|" + r.text("DESCRIPT") + "|" + r.text("UNIT") + "|" +
+           std::to_string(r.number("UNITCOST")) + "\n";
+    return data::Status::Ok();
+  }).ok());
+  EXPECT_TRUE(folder.areas().close_all().ok());
+  return out;
+}
+
+TEST(ImportCodes, WhatExportWritesReplaceTakesBack) {
+  DataFolder folder;
+  // Two equal codes as Replicate leaves them, control bytes (shown by the
+  // PC as symbols), texts a spreadsheet would run as formulas, a text that
+  // begins with an apostrophe, and a negative unit cost.
+  folder.add_code("0100", "DW", "DRYWALL", "SF", 1.75);
+  folder.add_code("0100", "DW", "DRYWALL", "SF", 1.75);
+  folder.add_code("0200", "\x01", "TAB\x09" "AND DEL\x7F", "\x1B", 2);
+  folder.add_code("=1+1", "+A", "-2+3", "@X", -5);
+  folder.add_code("0300", "PT", "'=QUOTED", "SF", -0.5);
+  const std::string table = codes_table(folder);
+
+  Outcome r = run_tool(folder.path(), {"export", "codes", "-o", "codes.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string exported = folder.read("codes.csv");
+  // A spreadsheet's view: the guarded texts are texts, the amounts numbers.
+  EXPECT_EQ(python(folder.path(),
+                   "import csv, sys\n"
+                   "for r in csv.reader(open(sys.argv[1], newline='', encoding='utf-8')):\n"
+                   "    print('|'.join(r))\n",
+                   {"codes.csv"}),
+            "costcode|trade|descript|unit|unitcost\n"
+            "0100|DW|DRYWALL|SF|1.75\n"
+            "0100|DW|DRYWALL|SF|1.75\n"
+            "0200|\u263a|TAB\u25cbAND DEL\u2302|\u2190|2.00\n"
+            "0300|PT|''=QUOTED|SF|-0.50\n"
+            "'=1+1|'+A|'-2+3|'@X|-5.00\n");
+
+  r = run_tool(folder.path(), {"import-codes", "codes.csv", "--replace"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "ES_COSTH.dbf: 5 cost codes from the file replace the 5 there were; 5 in the table\n");
+  EXPECT_EQ(codes_table(folder), table);
+  r = run_tool(folder.path(), {"export", "codes", "-o", "again.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(folder.read("again.csv"), exported);
+  EXPECT_EQ(run_tool(folder.path(), {"check"}).status, 0);
+
+  // A merge cannot tell which of two equal rows updates the code.
+  const std::string dbf = folder.read("ES_COSTH.dbf");
+  r = run_tool(folder.path(), {"import-codes", "codes.csv", "--merge"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "codes.csv: line 3: the cost code \"0100\" is already on line 2\n"
+            "claimwright-tool: nothing was imported; the cost codes are unchanged\n");
+  EXPECT_EQ(folder.read("ES_COSTH.dbf"), dbf);
+}
+
 }  // namespace
 }  // namespace cw::tool
