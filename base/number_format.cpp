@@ -21,4 +21,11 @@ std::string str_number(double value, int width, int decimals) {
   return std::string(width - n, ' ') + std::string(buf, end);
 }
 
+std::string str_number(Money amount, int width) {
+  if (width <= 0) return {};
+  const std::string text = amount.text();
+  if (amount.is_out_of_range() || static_cast<int>(text.size()) > width) return std::string(width, '*');
+  return std::string(width - text.size(), ' ') + text;
+}
+
 }  // namespace cw

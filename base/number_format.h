@@ -5,8 +5,14 @@
 // not fit. Browse rows, table fields, pictures and reports all use it.
 #include <string>
 
+#include "base/money.h"
+
 namespace cw {
 
 std::string str_number(double value, int width, int decimals);
+
+// An amount with its two decimals, by the same rules (an amount out of
+// range fills the width with asterisks).
+std::string str_number(Money amount, int width);
 
 }  // namespace cw

@@ -57,6 +57,7 @@
 #include "data/table_layout.h"
 #include "data/work_areas.h"
 #include "base/line_amounts.h"
+#include "figures/estimate_figures.h"
 #include "estimate/line_browser.h"
 #include "estimate/line_values.h"
 #include "data/layouts.h"
@@ -649,27 +650,29 @@ void totals_pass(const std::string& dir, const char* number, uint32_t lines) {
   check(areas.use(number, number), "use estimate");
   data::Table& t = *areas.current();
   constexpr int kRounds = 10;
-  auto measure = [&](const char* what, const std::function<cw::LineTotals()>& pass) {
+  auto measure = [&](const char* what, const std::function<cw::LineAmounts()>& pass) {
     const ReadCounts before = reads;
     const uint64_t t0 = cpu_ns();
-    cw::LineTotals totals;
+    cw::LineAmounts totals;
     for (int i = 0; i < kRounds; ++i) totals = pass();
     const double us = static_cast<double>(cpu_ns() - t0) / 1000.0 / kRounds;
-    std::printf("  %-44s %10.1f us CPU %9.1f dbf reads %8.1f ntx reads   ACV %.2f\n", what, us,
+    std::printf("  %-44s %10.1f us CPU %9.1f dbf reads %8.1f ntx reads   ACV %s\n", what, us,
                 static_cast<double>(reads.dbf - before.dbf) / kRounds,
-                static_cast<double>(reads.ntx - before.ntx) / kRounds, totals.acv());
+                static_cast<double>(reads.ntx - before.ntx) / kRounds, totals.acv.text().c_str());
     return us;
   };
   std::printf("\nThe totals pass alone, %u lines, mean of %d passes:\n", lines, kRounds);
   const double stored = measure("stored order, many lines per read (T)", [&] {
-    cw::LineTotals totals;
-    check(cw::estimate::estimate_totals(t, &totals), "totals");
+    cw::LineAmounts totals;
+    check(cw::figures::table_totals(t, &totals), "totals");
     return totals;
   });
   const double indexed = measure("index order, one line per read (peer)", [&] {
-    cw::LineTotals totals;
+    cw::LineAmounts totals;
+    cw::figures::LineFields fields;
+    check(cw::figures::LineFields::of(t.layout(), t.name(), &fields), "fields");
     check(t.for_each([&](data::Table& tt) {
-            totals.add(cw::line_amounts(tt.number("QTY"), tt.number("UNITCOST"), tt.number("DEPREC")));
+            totals += fields.amounts(tt.record());
             return data::Status::Ok();
           }),
           "walk");

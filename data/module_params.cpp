@@ -21,11 +21,11 @@ std::string vendor_row(const Record& r) {
 std::string line_row(const Record& r) {
   const double qty = r.number("QTY");
   const double unitcost = r.number("UNITCOST");
-  const double deprec = r.number("DEPREC");
-  const LineAmounts a = line_amounts(qty, unitcost, deprec);
+  auto decimal = [&r](const char* field) { return parse_decimal(r.raw(r.field_number(field))); };
+  const LineAmounts a = line_amounts(decimal("QTY"), decimal("UNITCOST"), decimal("DEPREC"));
   return r.text("PHASE") + "  " + r.text("COSTCODE") + " " + r.text("DESCRIPT").substr(0, 18) +
-         str_number(qty, 8, 2) + " " + r.text("UNIT") + str_number(unitcost, 9, 2) + str_number(a.replacement, 10, 2) +
-         str_number(a.depreciation, 10, 2) + str_number(a.acv, 10, 2);
+         str_number(qty, 8, 2) + " " + r.text("UNIT") + str_number(unitcost, 9, 2) + str_number(a.replacement, 10) +
+         str_number(a.depreciation, 10) + str_number(a.acv, 10);
 }
 
 namespace {

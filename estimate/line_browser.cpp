@@ -7,6 +7,7 @@
 #include "estimate/line_form.h"
 #include "estimate/line_screen.h"
 #include "estimate/line_values.h"
+#include "figures/estimate_figures.h"
 #include "maint/master_form.h"
 #include "maint/table_cursor.h"
 #include "ui/boxes.h"
@@ -156,36 +157,21 @@ void browse_lines(maint::ModuleEnv& env, const data::ModuleParams& params, const
 
 }  // namespace
 
-data::Status estimate_totals(data::Table& lines, LineTotals* totals) {
-  *totals = LineTotals();
-  const data::TableLayout& layout = lines.layout();
-  const int qty = layout.find("QTY"), unitcost = layout.find("UNITCOST"), deprec = layout.find("DEPREC");
-  for (int f : {qty, unitcost, deprec})
-    if (f < 0 || layout.field(f).type != data::kNumericField)
-      return data::Status::Invalid(lines.name() + ".dbf is not an estimate's table");
-  // The totals are sums of whole cents, so the order of the lines does not
-  // matter: read them in the order they are stored, many at a time.
-  return lines.scan([&](const data::Record& r) {
-    totals->add(line_amounts(r.number(qty), r.number(unitcost), r.number(deprec)));
-    return data::Status::Ok();
-  });
-}
-
 void show_totals(ui::Console& console, const ui::ColorScheme& colors, data::Table& lines) {
   ui::Screen& s = console.screen();
   const uint32_t recno = lines.recno();
   const ui::SavedRegion under = s.save(8, 16, 21, 65);
   const std::string previous = s.set_color(colors.menucolor);
 
-  LineTotals totals;
-  check(estimate_totals(lines, &totals), "TOTALUP");
+  LineAmounts totals;
+  check(figures::table_totals(lines, &totals), "TOTALUP");
 
   ui::exploding_box(console, 8, 16, 15, 63, {.type = 4, .shadow = true});
   s.write(8, 32, " Current totals ");
-  s.write(10, 19, "Replacement costs ..........  $ " + str_number(totals.replacement(), 10, 2));
-  s.write(11, 19, "Depreciation allowance .....  $ " + str_number(totals.depreciation(), 10, 2));
+  s.write(10, 19, "Replacement costs ..........  $ " + str_number(totals.replacement, 10));
+  s.write(11, 19, "Depreciation allowance .....  $ " + str_number(totals.depreciation, 10));
   s.write(12, 19, std::string(32, ' ') + std::string(10, '-'));
-  s.write(13, 19, "            ACV / Loss .....  $ " + str_number(totals.acv(), 10, 2));
+  s.write(13, 19, "            ACV / Loss .....  $ " + str_number(totals.acv, 10));
 
   s.set_color(colors.delcolor);
   ui::exploding_box(console, 18, 24, 20, 56, {.type = 4, .shadow = true});

@@ -13,7 +13,6 @@
 //   Esc    back to the menu
 // Letters count in either case. Each action gives back the screen it
 // covered.
-#include "base/line_amounts.h"
 #include "data/module_params.h"
 #include "data/table.h"
 #include "estimate/carry_over.h"
@@ -35,8 +34,5 @@ void manest(maint::ModuleEnv& env, const data::ModuleParams& params, const maint
 // pressed. The table's current line and the screen under the box
 // are as they were.
 void show_totals(ui::Console& console, const ui::ColorScheme& colors, data::Table& lines);
-
-// The three totals of an estimate: every line read once, in stored order.
-data::Status estimate_totals(data::Table& lines, LineTotals* totals);
 
 }  // namespace cw::estimate

@@ -2,6 +2,7 @@
 
 #include "base/line_amounts.h"
 #include "base/number_format.h"
+#include "data/layouts.h"
 #include "ui/boxes.h"
 #include "ui/dialogs.h"
 #include "ui/message_rows.h"
@@ -68,10 +69,15 @@ void show_code(ui::Screen& s, const LineValues& line) {
 }
 
 void show_amounts(ui::Screen& s, double qty, double unitcost, double deprec) {
-  const LineAmounts a = line_amounts(qty, unitcost, deprec);
-  s.write(15, 63, str_number(a.replacement, 10, 2));
-  s.write(16, 63, str_number(a.depreciation, 10, 2));
-  s.write(17, 63, ui::format_number(a.acv, "9999999.99"));
+  // The amounts of the values as the line will store them.
+  const data::TableLayout& layout = data::estimate_layout();
+  auto stored = [&layout](double value, const char* field) {
+    return decimal_of(value, layout.field(layout.find(field)).decimals);
+  };
+  const LineAmounts a = line_amounts(stored(qty, "QTY"), stored(unitcost, "UNITCOST"), stored(deprec, "DEPREC"));
+  s.write(15, 63, str_number(a.replacement, 10));
+  s.write(16, 63, str_number(a.depreciation, 10));
+  s.write(17, 63, str_number(a.acv, 10));  // the picture "9999999.99" is the 10.2 format
 }
 
 void show_quantities(ui::Screen& s, const LineValues& line) {

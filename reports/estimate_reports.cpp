@@ -7,18 +7,17 @@
 #include "base/number_format.h"
 #include "base/text.h"
 #include "data/layouts.h"
-#include "figures/estimate_totals.h"
+#include "figures/estimate_figures.h"
 #include "reports/page_header.h"
 #include "reports/print_destination.h"
 #include "ui/dialogs.h"
 
 namespace cw::reports {
 
-using figures::EstimateLine;
-using figures::PhaseRuns;
-using figures::PhaseTotal;
+using figures::EstimateFigures;
+using figures::LineStep;
+using figures::PhaseRun;
 using figures::SummaryFigures;
-using figures::summary_figures;
 
 namespace {
 
@@ -26,6 +25,7 @@ constexpr int kLinesArea = 2;
 constexpr int kRegisterArea = 5;
 
 std::string amount(double value, int width, int decimals) { return str_number(value, width, decimals); }
+std::string amount(Money value) { return str_number(value, 10); }
 
 std::string trimmed(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
@@ -63,11 +63,6 @@ void ident_block(PrintChannel& ch, const data::Table& reg, int prow) {
   ch.say(prow + 15, 0, kDashes);
 }
 
-EstimateLine line_of(const data::Table& t) {
-  return EstimateLine{t.text("PHASE"), t.text("PHASEDESC"), t.number("QTY"), t.number("UNITCOST"),
-                      t.number("DEPREC")};
-}
-
 // The steps both estimate reports share, from the print options to the
 // first page's identification block.
 class EstimateReport {
@@ -87,6 +82,7 @@ class EstimateReport {
     data::fatal_unless_ok(data::estimate_file_name(estimate_.number, &name), proc_);
     data::fatal_unless_ok(areas.select(kLinesArea), proc_);
     data::fatal_unless_ok(areas.use(name, name), proc_);
+    data::fatal_unless_ok(figures::LineFields::of(lines().layout(), name, &fields_), proc_);
     data::fatal_unless_ok(lines().go_top(), proc_);
     if (lines().eof()) {
       const std::string& err = r_.env.colors.errcolor;
@@ -104,16 +100,14 @@ class EstimateReport {
   // Page 1: the header and the claim identification (rows 1-19); the
   // register is closed again. Leaves the row counter at 20 and the lines on
   // their first one.
-  int first_page(double* overhead = nullptr, double* profit = nullptr, double* deduct = nullptr) {
+  int first_page(figures::RegisterFigures* register_figures = nullptr) {
     data::WorkAreas& areas = r_.env.data;
     data::fatal_unless_ok(areas.select(kRegisterArea), proc_);
     data::fatal_unless_ok(areas.use("ES_IDENT", "Es_estx"), proc_);
     data::Table& reg = *areas.current();
     data::fatal_unless_ok(reg.go_top(), proc_);
     data::fatal_unless_ok(reg.seek(estimate_.number), proc_);
-    if (overhead) *overhead = reg.number("OVERHEAD");
-    if (profit) *profit = reg.number("PROFIT");
-    if (deduct) *deduct = reg.number("DEDUCT");
+    if (register_figures) *register_figures = figures::register_figures(reg.record());
 
     int prow = 0;
     new_page_header(&prow);
@@ -136,13 +130,15 @@ class EstimateReport {
   }
 
   void next_line() { data::fatal_unless_ok(lines().skip(), proc_); }
+  // The current line as the figures read it.
+  figures::EstimateLine line() const { return fields_.read(lines().record()); }
 
   void close() {
     session_.close();
     data::fatal_unless_ok(r_.env.data.close_all(), proc_);
   }
 
-  data::Table& lines() { return *r_.env.data.area(kLinesArea); }
+  data::Table& lines() const { return *r_.env.data.area(kLinesArea); }
   PrintChannel& channel() { return r_.channel; }
   const data::Settings& settings() const { return r_.settings; }
 
@@ -153,6 +149,7 @@ class EstimateReport {
   const char* proc_;
   PrintSession session_;
   std::string option_;
+  figures::LineFields fields_;
 };
 
 // ---------------------------------------------------------------- summary
@@ -174,16 +171,16 @@ void print_estimate_summary(ReportContext& r, const maint::CurrentEstimate& esti
   if (!rep.start()) return;
   PrintChannel& ch = rep.channel();
 
-  double overhead = 0, profit = 0, deduct = 0;
-  int prow = rep.first_page(&overhead, &profit, &deduct);
+  figures::RegisterFigures reg;
+  int prow = rep.first_page(&reg);
   summary_headings(ch, prow);
   prow += 2;
 
-  auto phase_row = [&](const PhaseTotal& phase) {
+  auto phase_row = [&](const PhaseRun& phase) {
     ch.say(prow + 1, 2, phase.description);
-    ch.say(prow + 1, 36, amount(phase.total.replacement, 10, 2));
-    ch.say(prow + 1, 53, amount(phase.total.depreciation, 10, 2));
-    ch.say(prow + 1, 70, amount(phase.total.acv, 10, 2));
+    ch.say(prow + 1, 36, amount(phase.total.replacement));
+    ch.say(prow + 1, 53, amount(phase.total.depreciation));
+    ch.say(prow + 1, 70, amount(phase.total.acv));
     prow += 1;
     if (prow > 49) {
       rep.page_break(&prow);
@@ -194,31 +191,31 @@ void print_estimate_summary(ReportContext& r, const maint::CurrentEstimate& esti
       prow += 1;
     }
   };
-  PhaseRuns runs;
+  EstimateFigures figures(reg);
   for (data::Table& lines = rep.lines(); !lines.eof(); rep.next_line())
-    if (auto ended = runs.add(line_of(lines))) phase_row(*ended);
-  if (auto ended = runs.finish()) phase_row(*ended);
+    if (auto ended = figures.add(rep.line()).ended) phase_row(*ended);
+  if (auto ended = figures.finish()) phase_row(*ended);
 
-  const SummaryFigures f = summary_figures(runs.grand(), overhead, profit, deduct);
+  const SummaryFigures f = figures.summary();
   const int p = prow;
   const std::string rule(10, '-');
   for (int col : {36, 53, 70}) ch.say(p + 1, col, rule);
   ch.say(p + 3, 20, "   Subtotal ...");
-  ch.say(p + 3, 36, amount(f.grand.replacement, 10, 2));
-  ch.say(p + 3, 53, amount(f.grand.depreciation, 10, 2));
-  ch.say(p + 3, 70, amount(f.grand.acv, 10, 2));
+  ch.say(p + 3, 36, amount(f.grand.replacement));
+  ch.say(p + 3, 53, amount(f.grand.depreciation));
+  ch.say(p + 3, 70, amount(f.grand.acv));
   ch.say(p + 5, 20, "Contractor's Overhead ...............");
-  ch.say(p + 5, 70, amount(f.overhead, 10, 2));
+  ch.say(p + 5, 70, amount(f.overhead));
   ch.say(p + 6, 20, "Contractor's Profit .................");
-  ch.say(p + 6, 70, amount(f.profit, 10, 2));
+  ch.say(p + 6, 70, amount(f.profit));
   ch.say(p + 7, 70, rule);
   ch.say(p + 9, 20, "   Subtotal ........................");
-  ch.say(p + 9, 70, amount(f.subtotal, 10, 2));
+  ch.say(p + 9, 70, amount(f.subtotal));
   ch.say(p + 10, 20, "Less deductible .....................");
-  ch.say(p + 10, 70, amount(f.deductible, 10, 2));
+  ch.say(p + 10, 70, amount(f.deductible));
   ch.say(p + 11, 70, rule);
   ch.say(p + 13, 20, "   Net Estimate Total ..............");
-  ch.say(p + 13, 70, amount(f.net, 10, 2));
+  ch.say(p + 13, 70, amount(f.net));
   ch.say(p + 14, 70, std::string(10, '='));
   rep.close();
 }
@@ -269,19 +266,17 @@ void detail_line(PrintChannel& ch, const data::Table& t, const LineAmounts& a, b
   ch.say(row, 30, amount(t.number("QTY"), 8, 2));
   ch.say(row, 39, t.text("UNIT"));
   ch.say(row, 41, amount(t.number("UNITCOST"), 9, 2));
-  ch.say(row, 50, amount(a.replacement, 10, 2));
-  ch.say(row, 60, amount(a.depreciation, 10, 2));
-  ch.say(row, 70, amount(a.acv, 10, 2));
+  ch.say(row, 50, amount(a.replacement));
+  ch.say(row, 60, amount(a.depreciation));
+  ch.say(row, 70, amount(a.acv));
 }
 
-void totals_row(PrintChannel& ch, int row, std::string_view label, const LineTotals& t) {
+void totals_row(PrintChannel& ch, int row, std::string_view label, const LineAmounts& t) {
   ch.say(row, 30, label);
-  ch.say(row, 50, amount(t.replacement(), 10, 2));
-  ch.say(row, 60, amount(t.depreciation(), 10, 2));
-  ch.say(row, 70, amount(t.acv(), 10, 2));
+  ch.say(row, 50, amount(t.replacement));
+  ch.say(row, 60, amount(t.depreciation));
+  ch.say(row, 70, amount(t.acv));
 }
-
-bool same_phase(const std::string& a, const std::string& b) { return trimmed(a) == trimmed(b); }
 
 }  // namespace
 
@@ -293,35 +288,36 @@ void print_estimate_detail(ReportContext& r, const maint::CurrentEstimate& estim
   const bool with_codes = rep.settings().x_code;
 
   int prow = rep.first_page();
-  data::Table& lines = rep.lines();
-  LineTotals estimate_total;
-  while (!lines.eof()) {
-    LineTotals phase_total;
-    phase_heading(ch, lines, prow);
-    prow += 1;
-    const std::string phase = lines.text("PHASE");
-    detail_headings(ch, with_codes, prow);
-    prow += 3;
-    while (!lines.eof() && same_phase(lines.text("PHASE"), phase)) {
-      const LineAmounts a = line_amounts(lines.number("QTY"), lines.number("UNITCOST"), lines.number("DEPREC"));
-      phase_total.add(a);
-      detail_line(ch, lines, a, with_codes, prow + 1);
-      rep.next_line();
-      if (prow > 56) {
-        rep.page_break(&prow);
-        prow += 1;
-        ch.say(prow + 1, 0, kContinuedFrom);
-        prow += 1;
-      }
-      prow += 1;
-    }
+  // The phase runs of the summary: a run's totals stand below its last
+  // line, before the heading of the next run.
+  auto phase_totals = [&](const PhaseRun& run) {
     ch.say(prow + 1, 50, " --------- --------- ---------");
-    totals_row(ch, prow + 2, "Total ..............", phase_total);
+    totals_row(ch, prow + 2, "Total ..............", run.total);
     ch.say(prow + 4, 0, kDashes);
     prow += 5;
-    estimate_total.add(phase_total);
+  };
+  EstimateFigures figures;
+  for (data::Table& lines = rep.lines(); !lines.eof();) {
+    const LineStep step = figures.add(rep.line());
+    if (step.ended) phase_totals(*step.ended);
+    if (step.starts_run) {
+      phase_heading(ch, lines, prow);
+      prow += 1;
+      detail_headings(ch, with_codes, prow);
+      prow += 3;
+    }
+    detail_line(ch, lines, step.amounts, with_codes, prow + 1);
+    rep.next_line();
+    if (prow > 56) {
+      rep.page_break(&prow);
+      prow += 1;
+      ch.say(prow + 1, 0, kContinuedFrom);
+      prow += 1;
+    }
+    prow += 1;
   }
-  totals_row(ch, prow + 1, "Estimate Total .....", estimate_total);
+  if (auto last = figures.finish()) phase_totals(*last);
+  totals_row(ch, prow + 1, "Estimate Total .....", figures.grand());
   ch.say(prow + 3, 0, kDashes);
   rep.close();
 }

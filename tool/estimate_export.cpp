@@ -31,7 +31,10 @@ std::string fixed(double v, int decimals) {
   return s.substr(s.find_first_not_of(' '));
 }
 
-std::string cents(double v) { return fixed(v, 2); }
+std::string cents(Money v) { return v.text(); }
+
+// A percentage with its field's two decimals.
+std::string percent_text(const Decimal& d) { return cents(Money::of(d)); }
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -89,10 +92,7 @@ Status read_estimate_export(DataSession& session, const std::string& number, Est
     CW_RETURN_IF_ERROR(reg->seek(fit_text(upper, 8), &found));
     out->registered = found;
     out->identification = values_of(reg->record());  // blank at the end
-    out->overhead_percent = reg->number("OVERHEAD");
-    out->profit_percent = reg->number("PROFIT");
-    const double deduct = reg->number("DEDUCT");
-    out->figures.deductible = deduct;
+    out->register_figures = figures::register_figures(reg->record());
   }
 
   std::unique_ptr<data::Table> lines;
@@ -104,20 +104,18 @@ Status read_estimate_export(DataSession& session, const std::string& number, Est
   st = lines->attach_index(name);
   if (!st.ok()) return unusable_index(name, st);
 
-  figures::PhaseRuns runs;
-  auto take = [&](std::optional<figures::PhaseTotal> phase) {
-    if (phase) out->phases.push_back(std::move(*phase));
-  };
+  figures::LineFields fields;
+  CW_RETURN_IF_ERROR(figures::LineFields::of(lines->layout(), name, &fields));
+  figures::EstimateFigures figures(out->register_figures);
   CW_RETURN_IF_ERROR(lines->for_each([&](data::Table& t) {
-    const figures::EstimateLine line{t.text("PHASE"), t.text("PHASEDESC"), t.number("QTY"), t.number("UNITCOST"),
-                                     t.number("DEPREC")};
-    take(runs.add(line));
-    out->lines.push_back(ExportLine{values_of(t.record()), line_amounts(line.qty, line.unitcost, line.deprec)});
+    const data::Record r = t.record();
+    figures::LineStep step = figures.add(fields.read(r));
+    if (step.ended) out->phases.push_back(std::move(*step.ended));
+    out->lines.push_back(ExportLine{values_of(r), step.amounts});
     return Status::Ok();
   }));
-  take(runs.finish());
-  out->figures =
-      figures::summary_figures(runs.grand(), out->overhead_percent, out->profit_percent, out->figures.deductible);
+  if (auto last = figures.finish()) out->phases.push_back(std::move(*last));
+  out->figures = figures.summary();
   return Status::Ok();
 }
 
@@ -174,7 +172,7 @@ std::string estimate_csv(const EstimateExport& e) {
     put_amounts(r, l.amounts);
     csv.row(r);
   }
-  for (const figures::PhaseTotal& p : e.phases) {
+  for (const figures::PhaseRun& p : e.phases) {
     auto r = row("phase");
     r[column("phase")] = phase_text(p.phase);
     r[column("phasedesc")] = phase_text(p.description);
@@ -190,15 +188,15 @@ std::string estimate_csv(const EstimateExport& e) {
   // The figures below the totals stand in the ACV column, as the summary
   // prints them; overhead, profit and deductible give their source in
   // `field` and `value`.
-  auto figure = [&](const char* record, const char* field, const std::string& value, double amount) {
+  auto figure = [&](const char* record, const char* field, const std::string& value, Money amount) {
     auto r = row(record);
     r[1] = field;
     r[2] = value;
     r[amounts + 2] = cents(amount);
     csv.row(r);
   };
-  figure("overhead", "overhead", fixed(e.overhead_percent, 2), f.overhead);
-  figure("profit", "profit", fixed(e.profit_percent, 2), f.profit);
+  figure("overhead", "overhead", percent_text(e.register_figures.overhead_percent), f.overhead);
+  figure("profit", "profit", percent_text(e.register_figures.profit_percent), f.profit);
   figure("subtotal", "", "", f.subtotal);
   figure("deductible", "deduct", cents(f.deductible), f.deductible);
   figure("net", "", "", f.net);
@@ -219,9 +217,9 @@ nlohmann::ordered_json object_of(const std::vector<ExportValue>& values) {
   return o;
 }
 
-// Amounts as the reports print them, to the cent: a sum of cents held in a
-// double (133.50000000000003) is written as the cents it stands for.
-double money(double v) { return round_cents(v); }
+// Amounts as the reports print them, to the cent: the nearest double,
+// which JSON writes as the decimal amount (133.5).
+double money(Money v) { return v.to_double(); }
 
 void put_amounts(nlohmann::ordered_json& o, const LineAmounts& a) {
   o["replacement"] = money(a.replacement);
@@ -244,7 +242,7 @@ std::string estimate_json(const EstimateExport& e) {
   }
   doc["lines"] = std::move(lines);
   nlohmann::ordered_json phases = nlohmann::ordered_json::array();
-  for (const figures::PhaseTotal& p : e.phases) {
+  for (const figures::PhaseRun& p : e.phases) {
     nlohmann::ordered_json o{{"phase", phase_text(p.phase)}, {"phasedesc", phase_text(p.description)}};
     put_amounts(o, p.total);
     phases.push_back(std::move(o));
@@ -253,9 +251,9 @@ std::string estimate_json(const EstimateExport& e) {
   const figures::SummaryFigures& f = e.figures;
   nlohmann::ordered_json summary;
   put_amounts(summary, f.grand);
-  summary["overhead_percent"] = e.overhead_percent;
+  summary["overhead_percent"] = money(Money::of(e.register_figures.overhead_percent));
   summary["overhead"] = money(f.overhead);
-  summary["profit_percent"] = e.profit_percent;
+  summary["profit_percent"] = money(Money::of(e.register_figures.profit_percent));
   summary["profit"] = money(f.profit);
   summary["subtotal"] = money(f.subtotal);
   summary["deductible"] = money(f.deductible);

@@ -2,7 +2,7 @@
 // One estimate for a spreadsheet or another program: its identification
 // from the register, its lines in index order with the three amounts of
 // each, the phase totals and the summary's figures, all computed by the
-// code that prints the estimate summary (figures/estimate_totals.h), so
+// code that prints the estimate summary (figures/estimate_figures.h), so
 // every amount equals the printed one to the cent.
 #include <string>
 #include <utility>
@@ -10,7 +10,7 @@
 
 #include "data/status.h"
 #include "data/table_layout.h"
-#include "figures/estimate_totals.h"
+#include "figures/estimate_figures.h"
 #include "tool/data_session.h"
 
 namespace cw::tool {
@@ -34,9 +34,9 @@ struct EstimateExport {
   std::string number;                       // the estimate number, trailing blanks dropped
   bool registered = false;                  // the register has a record for it
   std::vector<ExportValue> identification;  // the register's fields (blank when not registered)
-  double overhead_percent = 0, profit_percent = 0;
+  figures::RegisterFigures register_figures;  // overhead and profit percent, deductible
   std::vector<ExportLine> lines;
-  std::vector<figures::PhaseTotal> phases;
+  std::vector<figures::PhaseRun> phases;
   figures::SummaryFigures figures;
 };
 
