@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "tool/pdf_report.h"
+#include "reports/pdf/pdf_render.h"
 
 namespace cw::tool {
 
@@ -16,7 +16,7 @@ inline constexpr int kExitUsage = 2;
 struct PdfOptions {
   std::string report;  // the .PRN file
   std::string output;  // "" for the report's name with .pdf
-  Paper paper = Paper::kLetter;
+  reports::pdf::Paper paper = reports::pdf::Paper::kLetter;
 };
 int pdf_command(const PdfOptions& options, std::ostream& err);
 

@@ -95,7 +95,7 @@ int run(int argc, char** argv) {
     imp.mode = replace_flag ? ImportMode::kReplace : ImportMode::kMerge;
     return import_codes_command(imp, std::cout, std::cerr);
   }
-  pdf.paper = a4 ? Paper::kA4 : Paper::kLetter;
+  pdf.paper = a4 ? cw::reports::pdf::Paper::kA4 : cw::reports::pdf::Paper::kLetter;
   return pdf_command(pdf, std::cerr);
 }
 

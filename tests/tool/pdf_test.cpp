@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/tool/tool_fixture.h"
-#include "tool/print_stream.h"
+#include "reports/pdf/print_stream.h"
 
 namespace cw::tool {
+using reports::pdf::PrintedGlyph;
+using reports::pdf::PrintedPage;
+using reports::pdf::read_print_stream;
 namespace {
 
 using namespace fixture;
@@ -43,6 +46,26 @@ TEST(PrintStream, RowsColumnsOverprintAndPages) {
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(pages[0].rows, 3);
   EXPECT_EQ(pages[0].columns, 80);
+
+  // Read in pieces of one byte, the pages are the same as read whole.
+  const std::string stream = "\r\nAB\rXY\f\r\r\n\r\n  C";
+  std::string piecewise;
+  reports::pdf::PrintStreamReader reader([&](const PrintedPage& p) {
+    for (const PrintedGlyph& g : p.glyphs) piecewise += std::to_string(g.pass) + static_cast<char>(g.byte);
+    piecewise += "|";
+  });
+  for (char c : stream) ASSERT_TRUE(reader.feed(std::string_view(&c, 1)));
+  ASSERT_TRUE(reader.finish());
+  EXPECT_EQ(piecewise, "0A0B1X1Y|0C|");
+
+  // A page no sheet holds is refused rather than held whole.
+  reports::pdf::PrintStreamReader tall([](const PrintedPage&) {});
+  EXPECT_FALSE(tall.feed("A\f\r" + std::string(1000, '\n')));
+  EXPECT_EQ(tall.error(), "page 2 is longer than 1000 rows: not a printed report");
+  reports::pdf::PrintStreamReader wide([](const PrintedPage&) {});
+  EXPECT_TRUE(wide.feed(std::string(1000, 'W')));
+  EXPECT_FALSE(wide.feed("W"));
+  EXPECT_FALSE(wide.finish());
 }
 
 // The stream the program writes for text placed at (row, column) on pages.
