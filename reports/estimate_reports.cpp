@@ -93,6 +93,7 @@ class EstimateReport {
     r_.channel.page = 1;
     ui::show_wait_box(r_.env.console, r_.env.waitbox);
     if (!session_.check_printer_or_file()) return false;
+    r_.channel.name_job(job_title(title_, estimate_.number));
     r_.channel.set_console_output(false);
     return true;
   }

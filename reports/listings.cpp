@@ -42,6 +42,7 @@ class Listing {
   bool start_printing() {
     ui::show_wait_box(r_.env.console, r_.env.waitbox);
     if (!session_.check_printer()) return false;
+    r_.channel.name_job(job_title(title_));
     r_.channel.set_console_output(false);
     return true;
   }

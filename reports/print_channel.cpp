@@ -1,5 +1,6 @@
 #include "reports/print_channel.h"
 
+#include <cctype>
 #include <functional>
 
 #include "base/errors.h"
@@ -125,6 +126,25 @@ void PrintChannel::abandon() {
   console_on_ = true;
   row_ = 0;
   col_ = 0;
+}
+
+std::string job_title(std::string_view heading, std::string_view estimate) {
+  std::string title;
+  bool word_start = true;
+  for (char c : heading) {
+    const auto u = static_cast<unsigned char>(c);
+    title += static_cast<char>(word_start ? std::toupper(u) : std::tolower(u));
+    word_start = c == ' ';
+  }
+  const size_t first = estimate.find_first_not_of(' ');
+  if (first != std::string_view::npos) {
+    const size_t last = estimate.find_last_not_of(' ');
+    title += ' ';
+    // Text from the register: control bytes go as blanks.
+    for (char c : estimate.substr(first, last - first + 1))
+      title += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? ' ' : c;
+  }
+  return title;
 }
 
 }  // namespace cw::reports

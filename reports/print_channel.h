@@ -73,6 +73,9 @@ class PrintChannel final : public ui::Printer {
   // dropped, row and column start again at 0, output goes to the screen.
   void abandon();
 
+  // The title the printer's queue shows for the report being printed.
+  void name_job(std::string_view title) { printer_.name_job(title); }
+
   // ---- the report's output ----
   void say(int row, int col, std::string_view text);
   void eject();
@@ -108,5 +111,9 @@ class PrintChannel final : public ui::Printer {
   int row_ = 0, col_ = 0;
   std::string pending_;  // bytes not yet handed to the device
 };
+
+// A job's title from a report's page heading and the estimate it prints
+// (none for a listing): "Estimate Summary 00123".
+std::string job_title(std::string_view heading, std::string_view estimate = {});
 
 }  // namespace cw::reports

@@ -31,6 +31,9 @@ class PrintDevice {
   virtual data::Status finish() = 0;
   // Drops the open job, if any; nothing of it is delivered.
   virtual void discard() = 0;
+  // The title of the next job, as the printer's queue lists it (the report
+  // and the estimate); a device without a queue has no use for it.
+  virtual void name_job(std::string_view title) { (void)title; }
 };
 
 }  // namespace cw::reports

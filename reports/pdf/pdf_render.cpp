@@ -153,17 +153,19 @@ class PageDrawer {
 
   void draw(const PrintedPage& p) {
     cairo_set_source_rgb(cr_, 0, 0, 0);
-    // The first strike of each row as one run of glyphs, a blank for every
-    // column not struck, so that a text extractor sees the columns as the
-    // printer spaced them; glyphs struck over it are drawn one by one at
-    // their place.
+    // Each row as one run of text, a blank for every column not struck, so
+    // that a text extractor sees the columns as the printer spaced them.
+    // Where glyphs were struck over each other the text holds the last one,
+    // what shows on top on paper; the ones under it are drawn as outlines,
+    // seen on the sheet but not read as text twice.
     rows_.resize(static_cast<size_t>(p.rows));
-    for (auto& row : rows_) row.clear();
+    strikes_.resize(static_cast<size_t>(p.rows));
+    for (size_t r = 0; r < rows_.size(); ++r) rows_[r].clear(), strikes_[r].clear();
     for (const PrintedGlyph& g : p.glyphs) {
-      if (g.pass > 0) continue;
-      std::vector<uint8_t>& row = rows_[static_cast<size_t>(g.row)];
-      if (row.size() <= static_cast<size_t>(g.column)) row.resize(static_cast<size_t>(g.column) + 1, ' ');
-      row[static_cast<size_t>(g.column)] = g.byte;
+      const auto r = static_cast<size_t>(g.row), c = static_cast<size_t>(g.column);
+      if (rows_[r].size() <= c) rows_[r].resize(c + 1, ' '), strikes_[r].resize(c + 1, 0);
+      rows_[r][c] = g.byte;
+      strikes_[r][c] = static_cast<uint8_t>(g.pass + 1);
     }
     for (size_t r = 0; r < rows_.size(); ++r) {
       const std::vector<uint8_t>& row = rows_[r];
@@ -174,11 +176,14 @@ class PageDrawer {
         run_.push_back(cairo_glyph_t{glyph_of_[row[c]], left_ + static_cast<double>(c) * pitch_, y});
       cairo_show_glyphs(cr_, run_.data(), static_cast<int>(run_.size()));
     }
+    bool under = false;
     for (const PrintedGlyph& g : p.glyphs) {
-      if (g.pass == 0) continue;
+      if (g.pass + 1 >= strikes_[static_cast<size_t>(g.row)][static_cast<size_t>(g.column)]) continue;
       cairo_glyph_t one{glyph_of_[g.byte], left_ + g.column * pitch_, baseline_ + g.row * line_};
-      cairo_show_glyphs(cr_, &one, 1);
+      cairo_glyph_path(cr_, &one, 1);
+      under = true;
     }
+    if (under) cairo_fill(cr_);
     cairo_show_page(cr_);
   }
 
@@ -186,7 +191,8 @@ class PageDrawer {
   cairo_t* cr_;
   double pitch_ = 0, left_ = 0, line_ = 0, baseline_ = 0;
   std::array<unsigned long, 256> glyph_of_{};
-  std::vector<std::vector<uint8_t>> rows_;
+  std::vector<std::vector<uint8_t>> rows_;     // the top strike of each column of each row
+  std::vector<std::vector<uint8_t>> strikes_;  // how many glyphs were struck there
   std::vector<cairo_glyph_t> run_;
 };
 

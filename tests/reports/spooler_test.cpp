@@ -10,6 +10,7 @@
 #include "reports/listings.h"
 #include "reports/spooler/spooler_device.h"
 #include "tests/reports/report_fixture.h"
+#include "tests/support/pdf_pages.h"
 #include "tests/support/private_spooler.h"
 #include "ui/dialogs.h"
 
@@ -49,7 +50,9 @@ TEST_F(SpoolerTest, EveryReportReachesThePrinterAsTheBytesOfItsTextFile) {
     keys({'1'});
     report(spool_ctx, estimate);
     EXPECT_EQ(spooler.take_job(), file);
+    EXPECT_FALSE(device.last_job_was_pdf());
   }
+  EXPECT_EQ(spooler.last_title(), "Estimate Detail 00123");
   // The listings never go to a file: compared with the recording printer.
   for (void (*listing)(ReportContext&) : {&print_ident_listing, &print_code_listing}) {
     printer.jobs.clear();
@@ -58,7 +61,71 @@ TEST_F(SpoolerTest, EveryReportReachesThePrinterAsTheBytesOfItsTextFile) {
     ASSERT_EQ(printer.jobs.size(), 1u);
     EXPECT_EQ(spooler.take_job(), printer.jobs[0]);
   }
+  EXPECT_EQ(spooler.last_title(), "Standard Costcodes");
   EXPECT_GT(device.last_job(), 0);
+}
+
+// An office printer (a queue whose driver takes PDF) gets each report as a
+// PDF whose text is the report's rows, a page for each form feed.
+TEST_F(SpoolerTest, APrinterThatTakesPdfGetsTheReportDrawnAsAPdf) {
+  ASSERT_TRUE(spooler.make_default(cw::testing::PrivateSpooler::kPdfQueue));
+  using Report = void (*)(ReportContext&, const maint::CurrentEstimate&);
+  for (Report report : {Report(&print_estimate_summary), Report(&print_estimate_detail)}) {
+    keys({'2'});
+    type("same");
+    keys({key::kEnter});
+    report(ctx, estimate);
+    const std::string file = fs.contents("/data/SAME.PRN");
+    keys({'1'});
+    report(spool_ctx, estimate);
+    const auto job = spooler.take_job(cw::testing::PrivateSpooler::kPdfQueue);
+    ASSERT_TRUE(job.has_value());
+    EXPECT_TRUE(device.last_job_was_pdf());
+    ASSERT_EQ(job->substr(0, 5), "%PDF-");
+    const cw::testing::PdfPages pdf = cw::testing::read_pdf(*job);
+    ASSERT_EQ(pdf.error, "");
+    const cw::testing::PrintedPages printed = cw::testing::print_bytes(file);
+    size_t form_feeds = 0;
+    for (char c : file) form_feeds += c == '\f';
+    EXPECT_GE(form_feeds, 1u);
+    EXPECT_EQ(static_cast<size_t>(pdf.page_count), form_feeds);
+    EXPECT_EQ(pdf.pages, cw::testing::non_blank_rows(printed));
+  }
+  EXPECT_EQ(spooler.last_title(), "Estimate Detail 00123");
+}
+
+// The user's choice for one queue overrides what the queue says it takes.
+TEST_F(SpoolerTest, TheQueuesOwnOptionChoosesRawOrPdf) {
+  struct Case {
+    const char* queue;
+    const char* option;  // claimwright-print=...
+    bool pdf;
+  } cases[] = {
+      {cw::testing::PrivateSpooler::kQueue, "pdf", true},
+      {cw::testing::PrivateSpooler::kPdfQueue, "raw", false},
+      {cw::testing::PrivateSpooler::kPdfQueue, "pdf", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.queue) + " " + c.option);
+    // The user's default destination (lpoptions -p alone would make the
+    // first queue named the default for good).
+    ASSERT_TRUE(spooler.admin(std::string("/usr/bin/lpoptions -d ") + c.queue));
+    ASSERT_TRUE(spooler.admin(std::string("/usr/bin/lpoptions -p ") + c.queue + " -o claimwright-print=" + c.option));
+    printer.jobs.clear();
+    print_code_listing(ctx);
+    print_code_listing(spool_ctx);
+    ASSERT_EQ(printer.jobs.size(), 1u);
+    const auto job = spooler.take_job(c.queue);
+    ASSERT_TRUE(job.has_value());
+    EXPECT_EQ(device.last_job_was_pdf(), c.pdf);
+    if (c.pdf) {
+      const cw::testing::PdfPages pdf = cw::testing::read_pdf(*job);
+      ASSERT_EQ(pdf.error, "");
+      EXPECT_EQ(pdf.pages, cw::testing::non_blank_rows(cw::testing::print_bytes(printer.jobs[0])));
+    } else {
+      EXPECT_EQ(*job, printer.jobs[0]);
+    }
+  }
 }
 
 TEST_F(SpoolerTest, AStoppedQueueIsAPrinterThatIsNotReady) {

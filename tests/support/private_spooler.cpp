@@ -68,14 +68,30 @@ bool PrivateSpooler::start() {
     fs::create_symlink(std::string("/usr/lib/cups/") + link, dir_ + "/bin/" + link);
   // The device: copies the job (its sixth argument, else standard input) to
   // the path after "capture:", through a scratch file renamed into place so
-  // that a test never reads half a job.
+  // that a test never reads half a job; the job's title (third argument)
+  // goes beside it first.
   write_file(dir_ + "/bin/backend/capture",
              "#!/bin/sh\n"
              "if [ $# -eq 0 ]; then echo 'direct capture \"Unknown\" \"Test capture\"'; exit 0; fi\n"
              "out=\"${DEVICE_URI#capture:}\"\n"
+             "printf '%s' \"$3\" > \"$out.title\"\n"
              "if [ $# -ge 6 ]; then cat \"$6\" > \"$out.part\"; else cat > \"$out.part\"; fi\n"
              "mv \"$out.part\" \"$out\"\n",
              0755);
+  // The office printer's driver: PDF goes to the device as it is sent.
+  write_file(dir_ + "/conf/pdf-printer.ppd",
+             "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+             "*LanguageEncoding: ISOLatin1\n*PCFileName: \"CWPDF.PPD\"\n*Manufacturer: \"Test\"\n"
+             "*Product: \"(PDF capture)\"\n*ModelName: \"PDF capture\"\n*ShortNickName: \"PDF capture\"\n"
+             "*NickName: \"PDF capture\"\n*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n"
+             "*ColorDevice: False\n*DefaultColorSpace: Gray\n*FileSystem: False\n*Throughput: \"1\"\n"
+             "*cupsFilter2: \"application/pdf application/pdf 0 -\"\n"
+             "*OpenUI *PageSize/Page Size: PickOne\n*OrderDependency: 10 AnySetup *PageSize\n"
+             "*DefaultPageSize: Letter\n*PageSize Letter/US Letter: \"<</PageSize[612 792]>>setpagedevice\"\n"
+             "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n*CloseUI: *PageSize\n"
+             "*DefaultImageableArea: Letter\n*ImageableArea Letter/US Letter: \"0 0 612 792\"\n"
+             "*ImageableArea A4/A4: \"0 0 595 842\"\n*DefaultPaperDimension: Letter\n"
+             "*PaperDimension Letter/US Letter: \"612 792\"\n*PaperDimension A4/A4: \"595 842\"\n");
   write_file(dir_ + "/conf/cupsd.conf",
              "Listen " + socket() +
                  "\n"
@@ -114,7 +130,10 @@ bool PrivateSpooler::start() {
     error_ = "the private scheduler did not answer; see " + dir_ + "/log";
     return false;
   }
-  if (!admin(std::string("/usr/sbin/lpadmin -p ") + kQueue + " -E -v capture:" + dir_ + "/out/job.prn -m raw") ||
+  if (!admin(std::string("/usr/sbin/lpadmin -p ") + kQueue + " -E -v capture:" + dir_ + "/out/" + kQueue +
+             " -m raw") ||
+      !admin(std::string("/usr/sbin/lpadmin -p ") + kPdfQueue + " -E -v capture:" + dir_ + "/out/" + kPdfQueue +
+             " -P " + dir_ + "/conf/pdf-printer.ppd") ||
       !admin(std::string("/usr/sbin/lpadmin -d ") + kQueue)) {
     std::ifstream in(dir_ + "/log/admin.out");
     std::stringstream said;
@@ -142,16 +161,18 @@ bool PrivateSpooler::admin(const std::string& command) const {
   return std::system(line.c_str()) == 0;
 }
 
-std::optional<std::string> PrivateSpooler::take_job(std::chrono::milliseconds limit) {
-  const std::string path = dir_ + "/out/job.prn";
+std::optional<std::string> PrivateSpooler::take_job(const std::string& queue, std::chrono::milliseconds limit) {
+  const std::string path = dir_ + "/out/" + queue;
   if (!wait_for([&] { return fs::exists(path); }, limit)) return std::nullopt;
   std::string job = file_bytes(path);
+  last_title_ = file_bytes(path + ".title");
   fs::remove(path);
   return job;
 }
 
 bool PrivateSpooler::no_jobs() const {
-  if (fs::exists(dir_ + "/out/job.prn")) return false;
+  for (const char* queue : {kQueue, kPdfQueue})
+    if (fs::exists(dir_ + "/out/" + queue)) return false;
   // lpstat -o lists the jobs not yet completed; it prints nothing when there are none.
   const std::string listed = dir_ + "/log/jobs.out";
   const std::string line = "CUPS_SERVER='" + socket() + "' /usr/bin/lpstat -o >'" + listed + "' 2>/dev/null";
