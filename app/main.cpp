@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -14,7 +15,20 @@
 #include "ui/term/terminal_console.h"
 
 int main(int argc, char** argv) {
-  (void)argv;
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("claimwright %s\n", CW_VERSION);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::printf(
+        "Usage: claimwright\n"
+        "Prepares repair estimates for insurance damage claims and prints them, on an 80x25 terminal.\n"
+        "It takes no arguments and keeps its data in the folder it is started in.\n"
+        "  --help     show this and exit\n"
+        "  --version  show the version and exit\n"
+        "More in man claimwright; claimwright-tool works on the same data folder.\n");
+    return 0;
+  }
   if (argc > 1) {
     std::fprintf(stderr, "claimwright takes no arguments; it keeps its data in the folder it is started in.\n");
     return 2;

@@ -23,6 +23,7 @@ int run(int argc, char** argv) {
                "claimwright-tool"};
   app.require_subcommand(1);
   app.fallthrough();
+  app.set_version_flag("--version", std::string("claimwright-tool ") + CW_VERSION, "Show the version and exit");
   std::string data_folder = ".";
   app.add_option("--data", data_folder,
                  "The folder the program is started in (default: the current directory); when its settings "
