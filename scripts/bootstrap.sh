@@ -1,28 +1,55 @@
 #!/usr/bin/env bash
-# Makes sure the Debian packages the build and the tests need are installed.
+# Makes sure the Debian packages the build needs are installed.
 # As root it installs what is missing; otherwise it names exactly what to install.
+#
+#   scripts/bootstrap.sh run          what building and running the two programs needs (make run)
+#   scripts/bootstrap.sh [test]       that and what the tests, fuzzers, benchmarks and package add (make test)
+#   scripts/bootstrap.sh --list WHICH prints the packages of a list, one a line
 set -euo pipefail
 
-packages=(
+# Building and running claimwright and claimwright-tool.
+run_packages=(
   g++ cmake make pkg-config
   libncurses-dev          # terminal backend (ncursesw)
+  zlib1g-dev              # CRC-32 of the index pages
+  libcups2-dev            # printing through the system's print spooler
+  libcli11-dev            # claimwright-tool: command line
+  nlohmann-json3-dev      # claimwright-tool: JSON export
+  libcsv-dev              # claimwright-tool: CSV reading and writing (RFC 4180)
+  libcairo2-dev fonts-dejavu-core  # reports as PDF (printer and claimwright-tool), monospaced font
+)
+
+# What the tests, the fuzz targets, the benchmarks and the Debian package add.
+test_packages=(
   libgtest-dev            # unit and screen tests
   libvterm-dev            # end-to-end tests read the real terminal output back
-  zlib1g-dev              # CRC-32 of the index pages
   python3 python3-dbfread # interoperability tests of the table files
   python3-dbf             # another program writing the tables (interoperability tests)
   gdal-bin                # a third reader of the tables (interoperability tests)
   tmux                    # end-to-end tests of resize
-  libcups2-dev            # printing through the system's print spooler
-  cups cups-client        # the tests' private print spooler (cupsd, lpadmin, lpstat)
-  libcli11-dev            # claimwright-tool: command line
-  nlohmann-json3-dev      # claimwright-tool: JSON export
-  libcsv-dev              # claimwright-tool: CSV reading and writing (RFC 4180)
-  libcairo2-dev fonts-dejavu-core  # claimwright-tool: reports as PDF, monospaced font
+  cups cups-client        # the tests' private print spooler (cupsd, lpadmin, lpstat, lpoptions)
   poppler-utils           # tests read the PDFs back with pdftotext
   man-db                  # tests lay out the installed man pages
   libsqlite3-dev libshp-dev # peers of the engine benchmark (bench/peer_bench.cpp) only
+  dpkg-dev fakeroot lintian # make package: library dependencies of the package, and its check
 )
+
+which=test
+case "${1:-test}" in
+  run) which=run ;;
+  test) which=test ;;
+  --list)
+    case "${2:-}" in
+      run) printf '%s\n' "${run_packages[@]}" ;;
+      test) printf '%s\n' "${run_packages[@]}" "${test_packages[@]}" ;;
+      *) echo "usage: $0 --list run|test" >&2; exit 2 ;;
+    esac
+    exit 0 ;;
+  *) echo "usage: $0 [run|test|--list run|test]" >&2; exit 2 ;;
+esac
+
+packages=("${run_packages[@]}")
+if [ "$which" = test ]; then packages+=("${test_packages[@]}"); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -18,6 +18,7 @@
 #include "data/work_areas.h"
 #include "first_start.h"
 #include "pty_harness.h"
+#include "tests/support/pdf_pages.h"
 #include "tests/support/printed_pages.h"
 #include "tests/support/private_spooler.h"
 #include "tests/support/report_examples.h"
@@ -193,6 +194,35 @@ TEST_F(ReportsE2E, StandardCostcodesToTheSpooler) {
   EXPECT_EQ(pages.at(1, 8, 62, 17), "LF           2.50");
   EXPECT_EQ(pages.at(1, 10, 70, 9), "     7.50");
   EXPECT_EQ(pages.rows(1), 11);
+}
+
+// The estimate summary printed from the menus on an office printer (a
+// queue that takes PDF): the job is a PDF holding the report's rows, a page
+// for each form feed, titled with the report and the estimate.
+TEST_F(ReportsE2E, EstimateSummaryToAPrinterThatTakesPdf) {
+  cw::testing::PrivateSpooler spooler;
+  ASSERT_EQ(spooler.error(), "");
+  ASSERT_TRUE(spooler.make_default(cw::testing::PrivateSpooler::kPdfQueue));
+  start(spooler.env());
+  open_reports();
+  app_->send(Key::kEnter);  // a. Estimate summary
+  ASSERT_TRUE(app_->wait_for_text("00123    WATER DAMAGE")) << app_->screen_text();
+  app_->send(Key::kEnter);
+  ASSERT_TRUE(app_->wait_for_text("Enter Choice:")) << app_->screen_text();
+  app_->send("1");
+  const auto job = spooler.take_job(cw::testing::PrivateSpooler::kPdfQueue);
+  ASSERT_TRUE(job.has_value()) << app_->screen_text();
+  wait_for_bar();
+  quit();
+  EXPECT_EQ(spooler.last_title(), "Estimate Summary 00123");
+  ASSERT_EQ(job->substr(0, 5), "%PDF-");
+
+  const std::string golden = file_bytes(std::string(CW_SOURCE_DIR) + "/tests/reports/golden/summary_00123.prn");
+  ASSERT_FALSE(golden.empty());
+  const cw::testing::PdfPages pdf = cw::testing::read_pdf(*job);
+  ASSERT_EQ(pdf.error, "");
+  EXPECT_EQ(pdf.page_count, std::count(golden.begin(), golden.end(), '\f'));
+  EXPECT_EQ(pdf.pages, cw::testing::non_blank_rows(cw::testing::print_bytes(golden)));
 }
 
 }  // namespace
