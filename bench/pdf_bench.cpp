@@ -1,6 +1,7 @@
 // Times `claimwright-tool pdf` on printed reports of n lines (default
 // 1,000,000; the layout of the detail report: a page header, 50 estimate
-// lines to the page, an overprinted heading) and reads the peak memory of
+// lines to the page, a phase heading every 25 lines overprinted by its
+// measurements) and reads the peak memory of
 // each run. With a second tool (an earlier build, say) the two run in turn,
 // round after round on the same file, so that neither has the file warm
 // for itself alone; the PDFs of the two are compared by size and page
@@ -67,12 +68,15 @@ void write_report(const std::string& path, long lines) {
     page += "\r\n  ESTIMATE DETAIL                                             Page " + number(p, 5);
     page += "\r\n" + std::string(80, '-');
     page += "\r\n  Code  Description            Qty Unit   Unit Cost   Replace  Deprec     ACV";
-    page += "\r_____ ____________";  // the heading underlined by overprinting
     page += "\r\n" + std::string(80, '-');
-    for (int row = 0; row < 50 && line < lines; ++row, ++line)
+    for (int row = 0; row < 50 && line < lines; ++row, ++line) {
+      // A phase heading every 25 lines, its long description overprinted
+      // by the room's measurements as the detail report prints it.
+      if (line % 25 == 0) page += "\r\n01 - KITCHEN AND DINING ROOMS\r" + std::string(27, ' ') + "Length =  12.00";
       page += "\r\n  C" + number(line % 1000, 3) + "  FLOOR TILE \x90TAGE " + number(line % 97, 3) + "   " +
               number(line, 7) + " SQF    3.35  " + number(line * 335 / 100, 9) + "   10.00 " +
               number(line * 301 / 100, 9);
+    }
     page += "\r\n\r\nContinued next page..\f\r";
     out << page;
   }

@@ -31,6 +31,23 @@ struct SpoolerTest : ReportTest {
   }
   void SetUp() override { ASSERT_EQ(spooler.error(), "") << spooler.error(); }
 
+  using Report = void (*)(ReportContext&, const maint::CurrentEstimate&);
+  static constexpr Report kEstimateReports[] = {&print_estimate_summary, &print_estimate_detail};
+
+  // Prints `report` to the text file SAME.PRN, then to the spooler; the
+  // file's bytes.
+  std::string print_to_file_then_spooler(Report report) {
+    keys({'2'});
+    type("same");
+    keys({key::kEnter});
+    report(ctx, estimate);
+    std::string file = fs.contents("/data/SAME.PRN");
+    EXPECT_FALSE(file.empty());
+    keys({'1'});
+    report(spool_ctx, estimate);
+    return file;
+  }
+
   cw::testing::PrivateSpooler spooler;
   SpoolerDevice device;
   PrintChannel spool_channel{tc.console, device};
@@ -39,17 +56,8 @@ struct SpoolerTest : ReportTest {
 
 TEST_F(SpoolerTest, EveryReportReachesThePrinterAsTheBytesOfItsTextFile) {
   EXPECT_TRUE(device.is_ready());
-  using Report = void (*)(ReportContext&, const maint::CurrentEstimate&);
-  for (Report report : {Report(&print_estimate_summary), Report(&print_estimate_detail)}) {
-    keys({'2'});
-    type("same");
-    keys({key::kEnter});
-    report(ctx, estimate);
-    const std::string file = fs.contents("/data/SAME.PRN");
-    ASSERT_FALSE(file.empty());
-    keys({'1'});
-    report(spool_ctx, estimate);
-    EXPECT_EQ(spooler.take_job(), file);
+  for (Report report : kEstimateReports) {
+    EXPECT_EQ(spooler.take_job(), print_to_file_then_spooler(report));
     EXPECT_FALSE(device.last_job_was_pdf());
   }
   EXPECT_EQ(spooler.last_title(), "Estimate Detail 00123");
@@ -69,15 +77,8 @@ TEST_F(SpoolerTest, EveryReportReachesThePrinterAsTheBytesOfItsTextFile) {
 // PDF whose text is the report's rows, a page for each form feed.
 TEST_F(SpoolerTest, APrinterThatTakesPdfGetsTheReportDrawnAsAPdf) {
   ASSERT_TRUE(spooler.make_default(cw::testing::PrivateSpooler::kPdfQueue));
-  using Report = void (*)(ReportContext&, const maint::CurrentEstimate&);
-  for (Report report : {Report(&print_estimate_summary), Report(&print_estimate_detail)}) {
-    keys({'2'});
-    type("same");
-    keys({key::kEnter});
-    report(ctx, estimate);
-    const std::string file = fs.contents("/data/SAME.PRN");
-    keys({'1'});
-    report(spool_ctx, estimate);
+  for (Report report : kEstimateReports) {
+    const std::string file = print_to_file_then_spooler(report);
     const auto job = spooler.take_job(cw::testing::PrivateSpooler::kPdfQueue);
     ASSERT_TRUE(job.has_value());
     EXPECT_TRUE(device.last_job_was_pdf());
