@@ -176,24 +176,47 @@ class PageDrawer {
         run_.push_back(cairo_glyph_t{glyph_of_[row[c]], left_ + static_cast<double>(c) * pitch_, y});
       cairo_show_glyphs(cr_, run_.data(), static_cast<int>(run_.size()));
     }
-    bool under = false;
     for (const PrintedGlyph& g : p.glyphs) {
       if (g.pass + 1 >= strikes_[static_cast<size_t>(g.row)][static_cast<size_t>(g.column)]) continue;
-      cairo_glyph_t one{glyph_of_[g.byte], left_ + g.column * pitch_, baseline_ + g.row * line_};
-      cairo_glyph_path(cr_, &one, 1);
-      under = true;
+      cairo_set_source_surface(cr_, outline(g.byte), left_ + g.column * pitch_, baseline_ + g.row * line_);
+      cairo_paint(cr_);
     }
-    if (under) cairo_fill(cr_);
     cairo_show_page(cr_);
   }
 
+  PageDrawer(const PageDrawer&) = delete;
+  PageDrawer& operator=(const PageDrawer&) = delete;
+  ~PageDrawer() {
+    for (cairo_surface_t* s : outlines_)
+      if (s != nullptr) cairo_surface_destroy(s);
+  }
+
  private:
+  // The outline of a glyph, its baseline origin at (0, 0), drawn once and
+  // placed wherever it was struck under another: the PDF holds it once.
+  cairo_surface_t* outline(uint8_t byte) {
+    cairo_surface_t*& s = outlines_[byte];
+    if (s == nullptr) {
+      const cairo_rectangle_t cell{-pitch_, -2 * line_, 3 * pitch_, 4 * line_};
+      s = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &cell);
+      cairo_t* c = cairo_create(s);
+      cairo_set_scaled_font(c, cairo_get_scaled_font(cr_));
+      cairo_glyph_t one{glyph_of_[byte], 0, 0};
+      cairo_glyph_path(c, &one, 1);
+      cairo_set_source_rgb(c, 0, 0, 0);
+      cairo_fill(c);
+      cairo_destroy(c);
+    }
+    return s;
+  }
+
   cairo_t* cr_;
   double pitch_ = 0, left_ = 0, line_ = 0, baseline_ = 0;
   std::array<unsigned long, 256> glyph_of_{};
   std::vector<std::vector<uint8_t>> rows_;     // the top strike of each column of each row
   std::vector<std::vector<uint8_t>> strikes_;  // how many glyphs were struck there
   std::vector<cairo_glyph_t> run_;
+  std::array<cairo_surface_t*, 256> outlines_{};
 };
 
 RenderResult render(ByteSource& report, Paper paper, ByteSink& pdf) {
