@@ -3,10 +3,23 @@
 // ratio shows how the cost grows with the data: linear work gives about 10.
 // Check is timed whole (every table read, every index walked and compared
 // with its table) and export as the estimate read in index order with its
-// figures and written as CSV and JSON. Then check again on folders of
+// figures and written as CSV and JSON files. Then check again on folders of
 // 1,000 and 10,000 small estimates, where the cost is in the files rather
 // than the lines. Usage: tool_bench [lines] [folder]
+//
+// tool_bench export [lines] [other-tool] times the built claimwright-tool
+// exporting one estimate of `lines` lines (default 1,000,000) as CSV, JSON
+// and xlsx to files, each run a process of its own whose peak resident
+// memory the kernel reports; with `other-tool` (another build of
+// claimwright-tool, e.g. main's) the two run alternately on the same
+// folder, five rounds, medians with their spread.
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <cstdio>
@@ -152,18 +165,94 @@ Times measure(const std::string& dir, uint32_t lines) {
     best.check_ms = std::min(best.check_ms, ms_since(t0));
 
     t0 = Clock::now();
-    cw::tool::EstimateExport e;
-    check(cw::tool::read_estimate_export(*session, "BENCH", &e), "export");
-    const size_t bytes = cw::tool::estimate_csv(e).size() + cw::tool::estimate_json(e).size();
+    for (const char* name : {"/export.csv", "/export.json"}) {
+      check(cw::tool::write_output_stream(dir + name,
+                                          [&](cw::tool::OutputStream& out) {
+                                            auto w = name[8] == 'c' ? cw::tool::csv_estimate_writer(out)
+                                                                    : cw::tool::json_estimate_writer(out);
+                                            return cw::tool::read_estimate_export(*session, "BENCH", *w);
+                                          }),
+            "export");
+    }
     best.export_ms = std::min(best.export_ms, ms_since(t0));
-    if (e.lines.size() != lines || bytes == 0) std::exit(1);
+    if (std::filesystem::file_size(dir + "/export.csv") < lines) std::exit(1);
   }
   return best;
+}
+
+extern "C" char** environ;
+
+struct Run {
+  double ms = 0;
+  double peak_mib = 0;
+  uintmax_t bytes = 0;  // of the file written
+};
+
+// One run of `tool` with `args` in `dir`, as a process of its own.
+Run run_tool(const std::string& tool, const std::string& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> argv{tool, "--data", dir};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> ptrs;
+  for (auto& a : argv) ptrs.push_back(a.data());
+  ptrs.push_back(nullptr);
+  const auto t0 = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, ptrs.data(), environ) != 0) {
+    std::fprintf(stderr, "cannot start %s\n", tool.c_str());
+    std::exit(1);
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed\n", tool.c_str());
+    std::exit(1);
+  }
+  return Run{ms_since(t0), static_cast<double>(usage.ru_maxrss) / 1024};
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+int export_bench(uint32_t lines, const std::string& other) {
+  const std::string dir = (std::filesystem::temp_directory_path() / "cw_export_bench").string();
+  make_folder(dir, lines);
+  char self[4096] = {};
+  const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+  const std::string tool = len > 0 ? (std::filesystem::path(std::string(self, static_cast<size_t>(len))).parent_path().parent_path() / "claimwright-tool").string() : "claimwright-tool";
+  std::vector<std::string> tools{tool};
+  if (!other.empty()) tools.push_back(other);
+  std::printf("claimwright-tool export of an estimate of %u lines to a file, 5 rounds (tools alternating)\n", lines);
+  std::printf("%-6s %-40s %12s %18s %12s %10s\n", "format", "tool", "median ms", "spread ms", "peak MiB", "bytes");
+  for (const char* format : {"csv", "json", "xlsx"}) {
+    std::vector<std::vector<Run>> runs(tools.size());
+    for (int round = 0; round < 5; ++round)
+      for (size_t t = 0; t < tools.size(); ++t) {
+        if (std::string(format) == "xlsx" && t > 0) continue;  // the other build may have no xlsx
+        runs[t].push_back(run_tool(tools[t], dir, {"export", "BENCH", "--format", format, "-o", dir + "/out." + format}));
+        runs[t].back().bytes = std::filesystem::file_size(dir + "/out." + format);
+      }
+    for (size_t t = 0; t < tools.size(); ++t) {
+      if (runs[t].empty()) continue;
+      std::vector<double> ms, peak;
+      for (const Run& r : runs[t]) ms.push_back(r.ms), peak.push_back(r.peak_mib);
+      const auto [lo, hi] = std::minmax_element(ms.begin(), ms.end());
+      std::printf("%-6s %-40s %12.0f %8.0f - %-7.0f %12.1f %10ju\n", format, tools[t].substr(0, 40).c_str(), median(ms), *lo,
+                  *hi, *std::max_element(peak.begin(), peak.end()),
+                  runs[t].back().bytes);
+    }
+  }
+  std::filesystem::remove_all(dir);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "export")
+    return export_bench(argc > 2 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)) : 1000000,
+                        argc > 3 ? argv[3] : "");
   const uint32_t n = argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 100000;
   const std::string dir = argc > 2 ? argv[2] : (std::filesystem::temp_directory_path() / "cw_tool_bench").string();
   const uint32_t small = n / 10;

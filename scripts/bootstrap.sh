@@ -17,6 +17,7 @@ run_packages=(
   nlohmann-json3-dev      # claimwright-tool: JSON export
   libcsv-dev              # claimwright-tool: CSV reading and writing (RFC 4180)
   libcairo2-dev fonts-dejavu-core  # reports as PDF (printer and claimwright-tool), monospaced font
+  libxlsxwriter-dev libzip-dev libexpat1-dev  # claimwright-tool: xlsx workbooks written and read
 )
 
 # What the tests, the fuzz targets, the benchmarks and the Debian package add.
@@ -28,6 +29,7 @@ test_packages=(
   gdal-bin                # a third reader of the tables (interoperability tests)
   tmux                    # end-to-end tests of resize
   cups cups-client        # the tests' private print spooler (cupsd, lpadmin, lpstat, lpoptions)
+  python3-openpyxl libreoffice-calc-nogui     # tests read the workbooks back, and save price lists as spreadsheets do
   poppler-utils           # tests read the PDFs back with pdftotext
   man-db                  # tests lay out the installed man pages
   libsqlite3-dev libshp-dev # peers of the engine benchmark (bench/peer_bench.cpp) only

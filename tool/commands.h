@@ -27,12 +27,13 @@ struct CheckOptions {
 };
 int check_command(const CheckOptions& options, std::ostream& out, std::ostream& err);
 
-enum class ExportFormat { kCsv, kJson };
+enum class ExportFormat { kCsv, kJson, kXlsx };
 struct ExportOptions {
   std::string folder = ".";
   std::string what;  // an estimate number, or "codes"
   ExportFormat format = ExportFormat::kCsv;
   std::string output = "-";
+  bool bom = false;  // the byte order mark on standard output too (a CSV file always has it)
 };
 int export_command(const ExportOptions& options, std::ostream& err);
 

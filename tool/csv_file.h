@@ -37,6 +37,8 @@ class CsvWriter {
   // One row; a text that a spreadsheet would run as a formula is guarded.
   void row(const std::vector<std::string>& fields);
   const std::string& text() const { return text_; }
+  // Forgets the rows written so far (after they were handed on).
+  void clear() { text_.clear(); }
 
  private:
   std::string text_;

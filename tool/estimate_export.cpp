@@ -41,12 +41,19 @@ std::string lower(std::string s) {
   return s;
 }
 
-std::vector<ExportValue> values_of(const data::Record& r) {
-  std::vector<ExportValue> out;
+// The values of `r` into *out, reusing its room from the last record.
+void values_of(const data::Record& r, std::vector<ExportValue>* out) {
   const data::TableLayout& layout = r.layout();
+  out->resize(static_cast<size_t>(layout.field_count()));
   for (int i = 0; i < layout.field_count(); ++i) {
     const data::FieldDef& f = layout.field(i);
-    ExportValue v{lower(f.name), f.type, {}, 0};
+    ExportValue& v = (*out)[static_cast<size_t>(i)];
+    if (v.name.empty()) v.name = lower(f.name);
+    v.type = f.type;
+    v.decimals = f.decimals;
+    v.width = f.width;
+    v.number = 0;
+    v.text.clear();
     if (f.type == data::kNumericField) {
       v.number = r.number(i);
       v.text = fixed(v.number, f.decimals);
@@ -59,9 +66,7 @@ std::vector<ExportValue> values_of(const data::Record& r) {
     } else {
       v.text = cp437_to_utf8_text(trim_right(r.raw(i)));
     }
-    out.push_back(std::move(v));
   }
-  return out;
 }
 
 // An index that the program would rebuild on opening (its table was
@@ -73,12 +78,12 @@ Status unusable_index(const std::string& index, const Status& why) {
 
 }  // namespace
 
-Status read_estimate_export(DataSession& session, const std::string& number, EstimateExport* out) {
-  *out = EstimateExport{};
+Status read_estimate_export(DataSession& session, const std::string& number, EstimateSink& sink) {
   const std::string upper = data::to_upper(number);
   std::string name;
   CW_RETURN_IF_ERROR(data::estimate_file_name(upper, &name));
-  out->number = name;
+  EstimateHead head;
+  head.number = name;
   const data::TableEnv& env = session.areas().env();
 
   // The register record, found as the reports find it: by the whole
@@ -90,9 +95,9 @@ Status read_estimate_export(DataSession& session, const std::string& number, Est
     if (!st.ok()) return unusable_index("Es_estx", st);
     bool found = false;
     CW_RETURN_IF_ERROR(reg->seek(fit_text(upper, 8), &found));
-    out->registered = found;
-    out->identification = values_of(reg->record());  // blank at the end
-    out->register_figures = figures::register_figures(reg->record());
+    head.registered = found;
+    values_of(reg->record(), &head.identification);  // blank at the end
+    head.register_figures = figures::register_figures(reg->record());
   }
 
   std::unique_ptr<data::Table> lines;
@@ -106,20 +111,20 @@ Status read_estimate_export(DataSession& session, const std::string& number, Est
 
   figures::LineFields fields;
   CW_RETURN_IF_ERROR(figures::LineFields::of(lines->layout(), name, &fields));
-  figures::EstimateFigures figures(out->register_figures);
+  CW_RETURN_IF_ERROR(sink.begin(head));
+  figures::EstimateFigures figures(head.register_figures);
+  ExportLine out;
   CW_RETURN_IF_ERROR(lines->for_each([&](data::Table& t) {
     const data::Record r = t.record();
     figures::LineStep step = figures.add(fields.read(r));
-    if (step.ended) out->phases.push_back(std::move(*step.ended));
-    out->lines.push_back(ExportLine{values_of(r), step.amounts});
-    return Status::Ok();
+    if (step.ended) CW_RETURN_IF_ERROR(sink.phase(*step.ended));
+    values_of(r, &out.fields);
+    out.amounts = step.amounts;
+    return sink.line(out);
   }));
-  if (auto last = figures.finish()) out->phases.push_back(std::move(*last));
-  out->figures = figures.summary();
-  return Status::Ok();
+  if (auto last = figures.finish()) CW_RETURN_IF_ERROR(sink.phase(*last));
+  return sink.end(figures.summary());
 }
-
-namespace {
 
 const std::vector<std::string>& line_columns() {
   static const std::vector<std::string> kColumns = [] {
@@ -130,80 +135,118 @@ const std::vector<std::string>& line_columns() {
   return kColumns;
 }
 
+namespace {
+
 std::string phase_text(const std::string& cp437) { return cp437_to_utf8_text(trim_right(cp437)); }
 
-}  // namespace
+// Rows go through the CSV writer and out in pieces.
+class CsvEstimateWriter final : public EstimateSink {
+ public:
+  explicit CsvEstimateWriter(OutputStream& out) : out_(out) {
+    const auto& columns = line_columns();
+    header_ = {"record", "field", "value"};
+    header_.insert(header_.end(), columns.begin(), columns.end());
+    for (const char* a : {"replacement", "depreciation", "acv"}) header_.push_back(a);
+    amounts_ = header_.size() - 3;
+    row_.resize(header_.size());
+  }
 
-std::string estimate_csv(const EstimateExport& e) {
-  const auto& columns = line_columns();
-  CsvWriter csv;
-  std::vector<std::string> header{"record", "field", "value"};
-  header.insert(header.end(), columns.begin(), columns.end());
-  for (const char* a : {"replacement", "depreciation", "acv"}) header.push_back(a);
-  csv.row(header);
-  const size_t width = header.size();
-  const size_t first_line_column = 3, amounts = width - 3;
+  Status begin(const EstimateHead& head) override {
+    head_ = head;
+    csv_.row(header_);
+    for (const ExportValue& v : head.identification) {
+      start("identification");
+      row_[1] = v.name;
+      row_[2] = v.text;
+      CW_RETURN_IF_ERROR(put());
+    }
+    return Status::Ok();
+  }
 
-  auto row = [&](const std::string& record) {
-    std::vector<std::string> r(width);
-    r[0] = record;
-    return r;
-  };
-  auto put_amounts = [&](std::vector<std::string>& r, const LineAmounts& a) {
-    r[amounts] = cents(a.replacement);
-    r[amounts + 1] = cents(a.depreciation);
-    r[amounts + 2] = cents(a.acv);
-  };
-  auto column = [&](const std::string& name) {
+  Status line(const ExportLine& l) override {
+    start("line");
+    if (where_.size() != l.fields.size()) {  // the table's fields by name, found once
+      where_.clear();
+      for (const ExportValue& v : l.fields) where_.push_back(column(v.name));
+    }
+    for (size_t i = 0; i < l.fields.size(); ++i)
+      if (where_[i] != kNoColumn) row_[where_[i]] = l.fields[i].text;
+    put_amounts(l.amounts);
+    return put();
+  }
+
+  Status phase(const figures::PhaseRun& p) override {
+    phases_.push_back(p);  // the phase rows follow the lines: a few per estimate
+    return Status::Ok();
+  }
+
+  Status end(const figures::SummaryFigures& f) override {
+    for (const figures::PhaseRun& p : phases_) {
+      start("phase");
+      row_[column("phase")] = phase_text(p.phase);
+      row_[column("phasedesc")] = phase_text(p.description);
+      put_amounts(p.total);
+      CW_RETURN_IF_ERROR(put());
+    }
+    start("total");
+    put_amounts(f.grand);
+    CW_RETURN_IF_ERROR(put());
+    // The figures below the totals stand in the ACV column, as the summary
+    // prints them; overhead, profit and deductible give their source in
+    // `field` and `value`.
+    auto figure = [&](const char* record, const char* field, const std::string& value, Money amount) {
+      start(record);
+      row_[1] = field;
+      row_[2] = value;
+      row_[amounts_ + 2] = cents(amount);
+      return put();
+    };
+    CW_RETURN_IF_ERROR(figure("overhead", "overhead", percent_text(head_.register_figures.overhead_percent), f.overhead));
+    CW_RETURN_IF_ERROR(figure("profit", "profit", percent_text(head_.register_figures.profit_percent), f.profit));
+    CW_RETURN_IF_ERROR(figure("subtotal", "", "", f.subtotal));
+    CW_RETURN_IF_ERROR(figure("deductible", "deduct", cents(f.deductible), f.deductible));
+    CW_RETURN_IF_ERROR(figure("net", "", "", f.net));
+    return flush();
+  }
+
+ private:
+  static constexpr size_t kFirstLineColumn = 3;
+  static constexpr size_t kFlushAt = 1 << 16;
+  static constexpr size_t kNoColumn = SIZE_MAX;
+
+  void start(const char* record) {
+    for (auto& f : row_) f.clear();
+    row_[0] = record;
+  }
+  void put_amounts(const LineAmounts& a) {
+    row_[amounts_] = cents(a.replacement);
+    row_[amounts_ + 1] = cents(a.depreciation);
+    row_[amounts_ + 2] = cents(a.acv);
+  }
+  size_t column(const std::string& name) const {
+    const auto& columns = line_columns();
     for (size_t i = 0; i < columns.size(); ++i)
-      if (columns[i] == name) return first_line_column + i;
-    return first_line_column;
-  };
+      if (columns[i] == name) return kFirstLineColumn + i;
+    return kNoColumn;
+  }
+  Status put() {
+    csv_.row(row_);
+    return csv_.text().size() >= kFlushAt ? flush() : Status::Ok();
+  }
+  Status flush() {
+    Status st = out_.write(csv_.text());
+    csv_.clear();
+    return st;
+  }
 
-  for (const ExportValue& v : e.identification) {
-    auto r = row("identification");
-    r[1] = v.name;
-    r[2] = v.text;
-    csv.row(r);
-  }
-  for (const ExportLine& l : e.lines) {
-    auto r = row("line");
-    for (const ExportValue& v : l.fields) r[column(v.name)] = v.text;
-    put_amounts(r, l.amounts);
-    csv.row(r);
-  }
-  for (const figures::PhaseRun& p : e.phases) {
-    auto r = row("phase");
-    r[column("phase")] = phase_text(p.phase);
-    r[column("phasedesc")] = phase_text(p.description);
-    put_amounts(r, p.total);
-    csv.row(r);
-  }
-  const figures::SummaryFigures& f = e.figures;
-  {
-    auto r = row("total");
-    put_amounts(r, f.grand);
-    csv.row(r);
-  }
-  // The figures below the totals stand in the ACV column, as the summary
-  // prints them; overhead, profit and deductible give their source in
-  // `field` and `value`.
-  auto figure = [&](const char* record, const char* field, const std::string& value, Money amount) {
-    auto r = row(record);
-    r[1] = field;
-    r[2] = value;
-    r[amounts + 2] = cents(amount);
-    csv.row(r);
-  };
-  figure("overhead", "overhead", percent_text(e.register_figures.overhead_percent), f.overhead);
-  figure("profit", "profit", percent_text(e.register_figures.profit_percent), f.profit);
-  figure("subtotal", "", "", f.subtotal);
-  figure("deductible", "deduct", cents(f.deductible), f.deductible);
-  figure("net", "", "", f.net);
-  return csv.text();
-}
-
-namespace {
+  OutputStream& out_;
+  CsvWriter csv_;
+  std::vector<std::string> header_, row_;
+  size_t amounts_ = 0;
+  std::vector<size_t> where_;  // the column of each field of the lines
+  EstimateHead head_;
+  std::vector<figures::PhaseRun> phases_;
+};
 
 nlohmann::ordered_json object_of(const std::vector<ExportValue>& values) {
   nlohmann::ordered_json o = nlohmann::ordered_json::object();
@@ -227,39 +270,66 @@ void put_amounts(nlohmann::ordered_json& o, const LineAmounts& a) {
   o["acv"] = money(a.acv);
 }
 
-}  // namespace
+// The document's frame written by hand around each line's object, so the
+// lines never stand in memory together.
+class JsonEstimateWriter final : public EstimateSink {
+ public:
+  explicit JsonEstimateWriter(OutputStream& out) : out_(out) {}
 
-std::string estimate_json(const EstimateExport& e) {
-  nlohmann::ordered_json doc;
-  doc["estimate"] = e.number;
-  doc["registered"] = e.registered;
-  doc["identification"] = object_of(e.identification);
-  nlohmann::ordered_json lines = nlohmann::ordered_json::array();
-  for (const ExportLine& l : e.lines) {
+  Status begin(const EstimateHead& head) override {
+    head_ = head;
+    std::string s = "{\n  \"estimate\": " + nlohmann::ordered_json(head.number).dump() +
+                    ",\n  \"registered\": " + (head.registered ? "true" : "false") +
+                    ",\n  \"identification\": " + object_of(head.identification).dump() + ",\n  \"lines\": [";
+    return out_.write(s);
+  }
+
+  Status line(const ExportLine& l) override {
     nlohmann::ordered_json o = object_of(l.fields);
     put_amounts(o, l.amounts);
-    lines.push_back(std::move(o));
+    text_ = first_ ? "\n    " : ",\n    ";
+    first_ = false;
+    text_ += o.dump();
+    return out_.write(text_);
   }
-  doc["lines"] = std::move(lines);
-  nlohmann::ordered_json phases = nlohmann::ordered_json::array();
-  for (const figures::PhaseRun& p : e.phases) {
+
+  Status phase(const figures::PhaseRun& p) override {
     nlohmann::ordered_json o{{"phase", phase_text(p.phase)}, {"phasedesc", phase_text(p.description)}};
     put_amounts(o, p.total);
-    phases.push_back(std::move(o));
+    phases_.push_back(std::move(o));
+    return Status::Ok();
   }
-  doc["phases"] = std::move(phases);
-  const figures::SummaryFigures& f = e.figures;
-  nlohmann::ordered_json summary;
-  put_amounts(summary, f.grand);
-  summary["overhead_percent"] = money(Money::of(e.register_figures.overhead_percent));
-  summary["overhead"] = money(f.overhead);
-  summary["profit_percent"] = money(Money::of(e.register_figures.profit_percent));
-  summary["profit"] = money(f.profit);
-  summary["subtotal"] = money(f.subtotal);
-  summary["deductible"] = money(f.deductible);
-  summary["net"] = money(f.net);
-  doc["summary"] = std::move(summary);
-  return doc.dump(2) + "\n";
+
+  Status end(const figures::SummaryFigures& f) override {
+    nlohmann::ordered_json summary;
+    put_amounts(summary, f.grand);
+    summary["overhead_percent"] = money(Money::of(head_.register_figures.overhead_percent));
+    summary["overhead"] = money(f.overhead);
+    summary["profit_percent"] = money(Money::of(head_.register_figures.profit_percent));
+    summary["profit"] = money(f.profit);
+    summary["subtotal"] = money(f.subtotal);
+    summary["deductible"] = money(f.deductible);
+    summary["net"] = money(f.net);
+    std::string s = first_ ? "],\n  \"phases\": [" : "\n  ],\n  \"phases\": [";
+    for (size_t i = 0; i < phases_.size(); ++i) s += (i ? ",\n    " : "\n    ") + phases_[i].dump();
+    s += phases_.empty() ? "]" : "\n  ]";
+    s += ",\n  \"summary\": " + summary.dump() + "\n}\n";
+    return out_.write(s);
+  }
+
+ private:
+  OutputStream& out_;
+  EstimateHead head_;
+  bool first_ = true;
+  std::string text_;
+  std::vector<nlohmann::ordered_json> phases_;
+};
+
+}  // namespace
+
+std::unique_ptr<EstimateSink> csv_estimate_writer(OutputStream& out) { return std::make_unique<CsvEstimateWriter>(out); }
+std::unique_ptr<EstimateSink> json_estimate_writer(OutputStream& out) {
+  return std::make_unique<JsonEstimateWriter>(out);
 }
 
 }  // namespace cw::tool

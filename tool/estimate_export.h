@@ -4,6 +4,11 @@
 // each, the phase totals and the summary's figures, all computed by the
 // code that prints the estimate summary (figures/estimate_figures.h), so
 // every amount equals the printed one to the cent.
+//
+// The estimate streams past a sink one line at a time, so an export of a
+// million lines keeps no more in memory than a few lines and the phase
+// totals.
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +17,7 @@
 #include "data/table_layout.h"
 #include "figures/estimate_figures.h"
 #include "tool/data_session.h"
+#include "tool/output_file.h"
 
 namespace cw::tool {
 
@@ -23,6 +29,8 @@ struct ExportValue {
   char type = data::kCharField;
   std::string text;  // texts and dates; numbers as written with their decimals
   double number = 0;
+  int decimals = 0;  // of a number
+  int width = 0;     // of the field
 };
 
 struct ExportLine {
@@ -30,24 +38,44 @@ struct ExportLine {
   LineAmounts amounts;
 };
 
-struct EstimateExport {
+// What comes before the lines.
+struct EstimateHead {
   std::string number;                       // the estimate number, trailing blanks dropped
   bool registered = false;                  // the register has a record for it
   std::vector<ExportValue> identification;  // the register's fields (blank when not registered)
   figures::RegisterFigures register_figures;  // overhead and profit percent, deductible
-  std::vector<ExportLine> lines;
-  std::vector<figures::PhaseRun> phases;
-  figures::SummaryFigures figures;
 };
 
-// Reads estimate `number` (upper-cased, as estimate numbers are stored).
-data::Status read_estimate_export(DataSession& session, const std::string& number, EstimateExport* out);
+// Receives an estimate in order: the head, every line in index order with
+// each phase's totals as the phase ends (after its last line), then the
+// summary's figures.
+class EstimateSink {
+ public:
+  virtual ~EstimateSink() = default;
+  virtual data::Status begin(const EstimateHead& head) = 0;
+  virtual data::Status line(const ExportLine& line) = 0;
+  virtual data::Status phase(const figures::PhaseRun& phase) = 0;
+  virtual data::Status end(const figures::SummaryFigures& figures) = 0;
+};
+
+// Reads estimate `number` (upper-cased, as estimate numbers are stored)
+// into `sink`.
+data::Status read_estimate_export(DataSession& session, const std::string& number, EstimateSink& sink);
+
+// The field names of an estimate's lines, in lower case, in their order.
+const std::vector<std::string>& line_columns();
 
 // CSV, one table under one header row: the column `record` tells each
 // row's kind (identification, line, phase, total, overhead, profit,
 // subtotal, deductible, net); identification rows fill `field` and `value`,
-// the others the line's columns and the three amounts.
-std::string estimate_csv(const EstimateExport& e);
-std::string estimate_json(const EstimateExport& e);
+// the others the line's columns and the three amounts. The phase rows
+// follow the lines.
+std::unique_ptr<EstimateSink> csv_estimate_writer(OutputStream& out);
+// JSON: estimate, registered, identification, lines, phases, summary.
+std::unique_ptr<EstimateSink> json_estimate_writer(OutputStream& out);
+
+// The UTF-8 byte order mark, with which a CSV file opens with its accents
+// right in the spreadsheets that guess the encoding of a double-clicked file.
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 }  // namespace cw::tool

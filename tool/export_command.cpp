@@ -8,10 +8,13 @@
 #include "tool/estimate_export.h"
 #include "tool/output_file.h"
 #include "tool/text_encoding.h"
+#include "tool/xlsx_export.h"
 
 namespace cw::tool {
 
 namespace {
+
+using data::Status;
 
 std::string cents(double v) {
   std::string s = str_number(v, 20, 2);
@@ -38,27 +41,69 @@ std::string codes_document(const std::vector<CostCodeRow>& rows, ExportFormat fo
   return csv.text();
 }
 
+// CSV to a file opens with the byte order mark; on standard output only
+// when asked for.
+bool wants_bom(const ExportOptions& options, const OutputStream& out) {
+  return options.format == ExportFormat::kCsv && (options.bom || !out.to_standard_output());
+}
+
+Status export_codes(DataSession& session, const ExportOptions& options) {
+  std::vector<CostCodeRow> rows;
+  CW_RETURN_IF_ERROR(read_cost_codes(session, &rows));
+  if (options.format == ExportFormat::kXlsx)
+    return write_output_by_name(options.output, [&](const std::string& file, const std::string& scratch) {
+      return write_codes_xlsx(file, scratch, rows);
+    });
+  return write_output_stream(options.output, [&](OutputStream& out) {
+    if (wants_bom(options, out)) CW_RETURN_IF_ERROR(out.write(kUtf8Bom));
+    return out.write(codes_document(rows, options.format));
+  });
+}
+
+// Tells the sink's head on to `err` when the estimate has no register record.
+class RegisterNote final : public EstimateSink {
+ public:
+  RegisterNote(EstimateSink& next, std::ostream& err) : next_(next), err_(err) {}
+  Status begin(const EstimateHead& head) override {
+    if (!head.registered)
+      err_ << "claimwright-tool: estimate " << head.number
+           << " has no record in the estimate register: its identification is blank, with no overhead, profit or "
+              "deductible (as the estimate summary prints it)\n";
+    return next_.begin(head);
+  }
+  Status line(const ExportLine& l) override { return next_.line(l); }
+  Status phase(const figures::PhaseRun& p) override { return next_.phase(p); }
+  Status end(const figures::SummaryFigures& f) override { return next_.end(f); }
+
+ private:
+  EstimateSink& next_;
+  std::ostream& err_;
+};
+
+Status export_estimate(DataSession& session, const ExportOptions& options, std::ostream& err) {
+  if (options.format == ExportFormat::kXlsx)
+    return write_output_by_name(options.output, [&](const std::string& file, const std::string& scratch) {
+      auto writer = xlsx_estimate_writer(file, scratch);
+      RegisterNote sink(*writer, err);
+      return read_estimate_export(session, options.what, sink);
+    });
+  return write_output_stream(options.output, [&](OutputStream& out) {
+    if (wants_bom(options, out)) CW_RETURN_IF_ERROR(out.write(kUtf8Bom));
+    auto writer = options.format == ExportFormat::kJson ? json_estimate_writer(out) : csv_estimate_writer(out);
+    RegisterNote sink(*writer, err);
+    return read_estimate_export(session, options.what, sink);
+  });
+}
+
 }  // namespace
 
 int export_command(const ExportOptions& options, std::ostream& err) {
   std::unique_ptr<DataSession> session;
-  data::Status st = DataSession::open(options.folder, false, &session);
-  std::string document;
-  if (st.ok() && options.what == "codes") {
-    std::vector<CostCodeRow> rows;
-    st = read_cost_codes(*session, &rows);
-    if (st.ok()) document = codes_document(rows, options.format);
-  } else if (st.ok()) {
-    EstimateExport estimate;
-    st = read_estimate_export(*session, options.what, &estimate);
-    if (st.ok()) document = options.format == ExportFormat::kJson ? estimate_json(estimate) : estimate_csv(estimate);
-    if (st.ok() && !estimate.registered)
-      err << "claimwright-tool: estimate " << estimate.number
-          << " has no record in the estimate register: its identification is blank, with no overhead, profit or "
-             "deductible (as the estimate summary prints it)\n";
-  }
+  Status st = DataSession::open(options.folder, false, &session);
+  if (st.ok() && options.format == ExportFormat::kXlsx && options.output == "-")
+    st = Status::Invalid("a workbook needs a file to go to: -o FILE.xlsx");
+  if (st.ok()) st = options.what == "codes" ? export_codes(*session, options) : export_estimate(*session, options, err);
   if (session) st = session->where(st);
-  if (st.ok()) st = write_output(options.output, document);
   if (!st.ok()) {
     err << "claimwright-tool: " << st.message() << "\n";
     return kExitFailed;

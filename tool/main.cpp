@@ -40,15 +40,20 @@ int run(int argc, char** argv) {
 
   ExportOptions exp;
   CLI::App* export_cmd = app.add_subcommand(
-      "export", "Write an estimate (its lines, phase totals and summary) or the standard cost codes as CSV or JSON");
+      "export",
+      "Write an estimate (its lines, phase totals and summary) or the standard cost codes as CSV, JSON or an xlsx "
+      "workbook");
   export_cmd->add_option("WHAT", exp.what, "An estimate number, or the word codes for the standard cost codes")
       ->required();
   std::string format = "csv";
-  export_cmd->add_option("--format", format, "csv (default) or json")
+  export_cmd->add_option("--format", format, "csv (default), json or xlsx (a workbook; needs -o)")
       ->type_name("FORMAT")
-      ->check(CLI::IsMember({"csv", "json"}, CLI::ignore_case));
+      ->check(CLI::IsMember({"csv", "json", "xlsx"}, CLI::ignore_case));
   export_cmd->add_option("-o,--output", exp.output, "The file to write (default: standard output)")
       ->type_name("FILE");
+  export_cmd->add_flag("--bom", exp.bom,
+                       "Start CSV on standard output with the UTF-8 byte order mark too (a CSV file written with -o "
+                       "always starts with it, so spreadsheets open it with its accents right)");
 
   ImportOptions imp;
   CLI::App* import_cmd = app.add_subcommand(
@@ -88,7 +93,7 @@ int run(int argc, char** argv) {
   if (export_cmd->parsed()) {
     exp.folder = data_folder;
     for (char& c : format) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    exp.format = format == "json" ? ExportFormat::kJson : ExportFormat::kCsv;
+    exp.format = format == "json" ? ExportFormat::kJson : format == "xlsx" ? ExportFormat::kXlsx : ExportFormat::kCsv;
     return export_command(exp, std::cerr);
   }
   if (import_cmd->parsed()) {

@@ -216,6 +216,22 @@ TEST_F(ToolReportsE2E, ExportCarriesThePrintedFiguresAndThePdfHoldsThePrintedRow
   EXPECT_EQ(std::count(exported.begin(), exported.end(), '\n'), 31 + 6);
   EXPECT_EQ(printed_figures(summary), exported);
 
+  // And from the workbook's Totals sheet, as openpyxl reads its number cells.
+  run("cd " + dir_ + " && " + kTool + " export 00123 --format xlsx -o e.xlsx");
+  std::ofstream(dir_ + "/digest_xlsx.py")
+      << "import openpyxl\n"
+         "names = {'Overhead %': 'overhead', 'Profit %': 'profit', 'Subtotal': 'subtotal',\n"
+         "         'Deductible': 'deductible', 'Net estimate total': 'net'}\n"
+         "for r in openpyxl.load_workbook('e.xlsx')['Totals'].iter_rows(min_row=2):\n"
+         "    label = r[1].value\n"
+         "    if label is None: continue\n"
+         "    assert all(c.data_type == 'n' and c.number_format == '0.00' for c in r[2:] if c.value is not None)\n"
+         "    if label in names:\n"
+         "        print('%s|%.2f' % (names[label], r[4].value))\n"
+         "    else:\n"
+         "        print('%s|%.2f|%.2f|%.2f' % ('total' if label == 'Total' else label, r[2].value, r[3].value, r[4].value))\n";
+  EXPECT_EQ(printed_figures(summary), run("cd " + dir_ + " && /usr/bin/python3 digest_xlsx.py"));
+
   // Each report as a PDF: a page per form feed, the rows as printed.
   for (const std::string name : {"SUM", "DET"}) {
     const std::string prn = file_bytes(dir_ + "/" + name + ".PRN");

@@ -14,7 +14,9 @@ using namespace fixture;
 // Prints, for each CSV row of kind phase, total or a summary figure, the
 // record kind and the three amounts; for lines the cost code and amounts.
 constexpr const char* kCsvDigest = R"(import csv, sys
-rows = list(csv.DictReader(open(sys.argv[1], newline='', encoding='utf-8')))
+raw = open(sys.argv[1], 'rb').read()
+assert raw.startswith(b'\xef\xbb\xbf'), 'a CSV file starts with the byte order mark'
+rows = list(csv.DictReader(open(sys.argv[1], newline='', encoding='utf-8-sig')))
 for r in rows:
     if r['record'] == 'identification':
         if r['field'] in ('est_no', 'descript', 'insdate', 'overhead'):
@@ -90,7 +92,9 @@ TEST(ExportEstimate, ErrorsAndStandardOutput) {
   folder.add_estimate("00123", 0, 0, 250, {});
   Outcome r = run_tool(folder.path(), {"export", "00123"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.substr(0, 13), "record,field,") << "CSV on standard output";
+  EXPECT_EQ(r.out.substr(0, 13), "record,field,") << "CSV on standard output, without the byte order mark";
+  r = run_tool(folder.path(), {"export", "00123", "--bom"});
+  EXPECT_EQ(r.out.substr(0, 16), "\xEF\xBB\xBFrecord,field,") << "asked for";
   EXPECT_NE(r.out.find("\r\nnet,,"), std::string::npos) << r.out;
 
   // Lines without a register record: exported as the summary prints them,
@@ -120,7 +124,7 @@ TEST(ExportCodes, CsvAndJsonInIndexOrder) {
   folder.add_code("1001", "CA", "BASE CABINET \x81", "LF", 120.5);  // 0x81 is u with diaeresis
   Outcome r = run_tool(folder.path(), {"export", "codes", "-o", "codes.csv"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(python(folder.path(), "import csv,sys\nfor r in csv.reader(open(sys.argv[1], newline='', encoding='utf-8')): print(r)\n",
+  EXPECT_EQ(python(folder.path(), "import csv,sys\nfor r in csv.reader(open(sys.argv[1], newline='', encoding='utf-8-sig')): print(r)\n",
                    {"codes.csv"}),
             "['costcode', 'trade', 'descript', 'unit', 'unitcost']\n"
             "['1001', 'CA', 'BASE CABINET \u00fc', 'LF', '120.50']\n"
