@@ -217,7 +217,15 @@ double median(std::vector<double> v) {
 
 int export_bench(uint32_t lines, const std::string& other) {
   const std::string dir = (std::filesystem::temp_directory_path() / "cw_export_bench").string();
-  make_folder(dir, lines);
+  // The folder is made by a child process: a process started from this one
+  // starts with this one's peak memory as its own, so this one stays small.
+  const pid_t maker = fork();
+  if (maker == 0) {
+    make_folder(dir, lines);
+    _exit(0);
+  }
+  int made = 0;
+  if (maker < 0 || waitpid(maker, &made, 0) != maker || !WIFEXITED(made) || WEXITSTATUS(made) != 0) return 1;
   char self[4096] = {};
   const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
   const std::string tool = len > 0 ? (std::filesystem::path(std::string(self, static_cast<size_t>(len))).parent_path().parent_path() / "claimwright-tool").string() : "claimwright-tool";

@@ -42,6 +42,8 @@ struct ImportOptions {
   std::string folder = ".";
   std::string file;
   ImportMode mode = ImportMode::kMerge;
+  std::string sheet;       // of a workbook; "" for the first
+  bool pad_codes = false;  // pad all-digit codes a spreadsheet shortened
 };
 int import_codes_command(const ImportOptions& options, std::ostream& out, std::ostream& err);
 

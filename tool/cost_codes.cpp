@@ -82,10 +82,14 @@ bool is_header(const std::vector<std::string>& fields) {
   return false;
 }
 
+bool all_digits(std::string_view s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 }  // namespace
 
 void parse_price_list(std::string_view csv_text, std::vector<CostCodeRow>* rows, std::vector<std::string>* problems,
-                      PriceListMode mode) {
+                      PriceListMode mode, const PriceListChecks& checks) {
   rows->clear();
   problems->clear();
   std::vector<CsvRow> csv;
@@ -94,6 +98,13 @@ void parse_price_list(std::string_view csv_text, std::vector<CostCodeRow>* rows,
     problems->push_back(st.message());
     return;
   }
+  parse_price_list_rows(csv, rows, problems, mode, checks);
+}
+
+void parse_price_list_rows(const std::vector<CsvRow>& csv, std::vector<CostCodeRow>* rows,
+                           std::vector<std::string>* problems, PriceListMode mode, const PriceListChecks& checks) {
+  rows->clear();
+  problems->clear();
   // Which CSV field holds each column.
   size_t where[kColumnCount] = {0, 1, 2, 3, 4};
   size_t first = 0;
@@ -151,9 +162,13 @@ void parse_price_list(std::string_view csv_text, std::vector<CostCodeRow>* rows,
       }
       std::string cp437;
       size_t bad = 0;
-      if (!utf8_to_cp437_text(csv_text_value(field), &cp437, &bad)) {
-        problems->push_back(at + "the " + kColumns[c].label + " has a character that code page 437 cannot hold (character " +
-                            std::to_string(bad) + ")");
+      char32_t bad_cp = 0;
+      if (!utf8_to_cp437_text(csv_text_value(field), &cp437, &bad, &bad_cp)) {
+        problems->push_back("line " + std::to_string(in.line) + ", column " + std::to_string(where[c] + 1) + ": the " +
+                            kColumns[c].label + " has " +
+                            (bad_cp == 0xFFFD ? std::string("bytes that are not UTF-8")
+                                              : describe_character(bad_cp) + ", a character that code page 437 cannot hold") +
+                            " (character " + std::to_string(bad) + " of the field)");
         good = false;
         continue;
       }
@@ -171,6 +186,15 @@ void parse_price_list(std::string_view csv_text, std::vector<CostCodeRow>* rows,
       problems->push_back(at + "the cost code is empty");
       continue;
     }
+    if (all_digits(row.costcode) && row.costcode.size() < checks.code_width) {
+      if (!checks.pad_codes) {
+        const std::string padded = std::string(checks.code_width - row.costcode.size(), '0') + row.costcode;
+        problems->push_back(at + "the cost code " + row.costcode + " is shorter than the table's codes of " +
+                            std::to_string(checks.code_width) + " digits (" + padded + " shortened to " +
+                            row.costcode + " by a spreadsheet?); --pad-codes pads such codes with zeros");
+        continue;
+      }
+    }
     auto [it, inserted] = seen.emplace(row.costcode, row.line);
     if (!inserted && mode == PriceListMode::kMerge) {
       problems->push_back(at + "the cost code \"" + cp437_to_utf8_text(row.costcode) + "\" is already on line " +
@@ -178,6 +202,22 @@ void parse_price_list(std::string_view csv_text, std::vector<CostCodeRow>* rows,
       continue;
     }
     rows->push_back(std::move(row));
+  }
+  if (!checks.pad_codes) return;
+  // Padding, to the table's width or else to the file's longest all-digit
+  // code; a code that meets another once padded is a duplicate.
+  size_t width = checks.code_width;
+  if (width == 0)
+    for (const CostCodeRow& r : *rows)
+      if (all_digits(r.costcode)) width = std::max(width, r.costcode.size());
+  std::map<std::string, size_t> padded;  // cost code -> line
+  for (CostCodeRow& r : *rows) {
+    if (all_digits(r.costcode) && r.costcode.size() < width)
+      r.costcode = std::string(width - r.costcode.size(), '0') + r.costcode;
+    auto [it, inserted] = padded.emplace(r.costcode, r.line);
+    if (!inserted && mode == PriceListMode::kMerge)
+      problems->push_back("line " + std::to_string(r.line) + ": the cost code \"" + cp437_to_utf8_text(r.costcode) +
+                          "\" (padded with zeros) is already on line " + std::to_string(it->second));
   }
 }
 
@@ -256,6 +296,25 @@ Status import_price_list(DataSession& session, const std::vector<CostCodeRow>& r
   CW_RETURN_IF_ERROR(table->build_index(kKey, kIndex));
   result->total = table->record_count();
   return table->close();
+}
+
+Status cost_code_width(DataSession& session, size_t* width) {
+  *width = 0;
+  std::unique_ptr<data::Table> table;
+  CW_RETURN_IF_ERROR(data::Table::open(session.areas().env(), kTable, true, &table));
+  const int code = table->layout().find("COSTCODE");
+  if (code < 0) return Status::Ok();
+  size_t found = 0;
+  bool one_width = true;
+  CW_RETURN_IF_ERROR(table->scan([&](const data::Record& r) {
+    const std::string c = trim_right(r.text(code));
+    if (!all_digits(c)) return Status::Ok();
+    if (found != 0 && c.size() != found) one_width = false;
+    found = c.size();
+    return Status::Ok();
+  }));
+  if (one_width && found > 1) *width = found;
+  return Status::Ok();
 }
 
 Status read_cost_codes(DataSession& session, std::vector<CostCodeRow>* rows) {

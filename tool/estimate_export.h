@@ -74,8 +74,4 @@ std::unique_ptr<EstimateSink> csv_estimate_writer(OutputStream& out);
 // JSON: estimate, registered, identification, lines, phases, summary.
 std::unique_ptr<EstimateSink> json_estimate_writer(OutputStream& out);
 
-// The UTF-8 byte order mark, with which a CSV file opens with its accents
-// right in the spreadsheets that guess the encoding of a double-clicked file.
-inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
 }  // namespace cw::tool

@@ -58,8 +58,19 @@ int run(int argc, char** argv) {
   ImportOptions imp;
   CLI::App* import_cmd = app.add_subcommand(
       "import-codes",
-      "Load a price list (CSV: costcode, trade, descript, unit, unitcost) into the standard cost codes");
-  import_cmd->add_option("FILE", imp.file, "The CSV file")->required()->check(CLI::ExistingFile);
+      "Load a price list (CSV or an xlsx workbook: costcode, trade, descript, unit, unitcost) into the standard "
+      "cost codes");
+  import_cmd
+      ->add_option("FILE", imp.file,
+                   "The price list: CSV in UTF-8 (with or without the byte order mark) or Windows-1252, or an xlsx "
+                   "workbook")
+      ->required()
+      ->check(CLI::ExistingFile);
+  import_cmd->add_option("--sheet", imp.sheet, "The sheet of a workbook to read (default: the first)")
+      ->type_name("NAME");
+  import_cmd->add_flag("--pad-codes", imp.pad_codes,
+                       "Pad all-digit cost codes shorter than the table's codes with leading zeros (a spreadsheet "
+                       "turned 0150 into 150), instead of refusing them");
   bool merge_flag = false, replace_flag = false;
   CLI::Option* merge =
       import_cmd->add_flag("--merge", merge_flag, "Update the codes that exist and add the new ones (default)");

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <cstdio>
 
 #include "base/cp437.h"
 
@@ -66,7 +67,7 @@ std::optional<uint8_t> control_byte_of_glyph(char32_t cp) {
 
 }  // namespace
 
-bool utf8_to_cp437_text(std::string_view utf8, std::string* cp437, size_t* bad_char) {
+bool utf8_to_cp437_text(std::string_view utf8, std::string* cp437, size_t* bad_char, char32_t* bad_code_point) {
   cp437->clear();
   size_t pos = 0, index = 0;
   while (pos < utf8.size()) {
@@ -74,17 +75,85 @@ bool utf8_to_cp437_text(std::string_view utf8, std::string* cp437, size_t* bad_c
     char32_t cp = 0;
     if (!next_code_point(utf8, &pos, &cp)) {
       if (bad_char) *bad_char = index;
+      if (bad_code_point) *bad_code_point = 0xFFFD;
       return false;
     }
     auto byte = unicode_to_cp437(cp);
     if (!byte) byte = control_byte_of_glyph(cp);
     if (!byte) {
       if (bad_char) *bad_char = index;
+      if (bad_code_point) *bad_code_point = cp;
       return false;
     }
     *cp437 += static_cast<char>(*byte);
   }
   return true;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  size_t pos = 0;
+  char32_t cp = 0;
+  while (pos < bytes.size())
+    if (!next_code_point(bytes, &pos, &cp)) return false;
+  return true;
+}
+
+namespace {
+
+void append_utf8(char32_t cp, std::string* out) {
+  if (cp < 0x80) {
+    *out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *out += static_cast<char>(0xC0 | (cp >> 6));
+    *out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *out += static_cast<char>(0xE0 | (cp >> 12));
+    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *out += static_cast<char>(0xF0 | (cp >> 18));
+    *out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// 0x80-0x9F of Windows-1252; 0 where the code page has no character. The
+// rest of the upper half is Latin-1, U+00A0-U+00FF.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+}  // namespace
+
+bool windows1252_to_utf8(std::string_view bytes, std::string* utf8, size_t* bad_offset) {
+  utf8->clear();
+  utf8->reserve(bytes.size() + bytes.size() / 8);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<uint8_t>(bytes[i]);
+    char32_t cp = b;
+    if (b >= 0x80 && b < 0xA0) {
+      cp = kWindows1252High[b - 0x80];
+      if (cp == 0) {
+        if (bad_offset) *bad_offset = i;
+        return false;
+      }
+    }
+    append_utf8(cp, utf8);
+  }
+  return true;
+}
+
+std::string describe_character(char32_t cp) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+  if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0xFFFD || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    return code;
+  std::string shown;
+  append_utf8(cp, &shown);
+  return "\"" + shown + "\" (" + code + ")";
 }
 
 std::string safe_for_terminal(std::string_view utf8) {

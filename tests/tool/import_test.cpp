@@ -28,10 +28,10 @@ TEST(PriceList, EveryBadRowIsReportedWithItsLine) {
       {"1,CA,X,LF,\"1,200.00\"", "the unit cost \"1,200.00\" is not a number (digits with a point for the cents)"},
       {"1,CA,X,LF,", "the unit cost \"\" is empty"},
       {"1,CA,X,LF,-5", ""},
-      {"1,CA,\xE2\x82\xAC 5,LF,1", "the description has a character that code page 437 cannot hold (character 1)"},
+      {"1,CA,\xE2\x82\xAC 5,LF,1", ", column 3: the description has \"\u20ac\" (U+20AC), a character that code page 437 cannot hold (character 1 of the field)"},
       {"1,CA,caf\xC3\xA9,LF,1", ""},  // e with acute is in code page 437
-      {"1,CA,a\x01,LF,1", "the description has a character that code page 437 cannot hold (character 2)"},
-      {"1,CA,\xC3,LF,1", "the description has a character that code page 437 cannot hold (character 1)"},
+      {"1,CA,a\x01,LF,1", ", column 3: the description has U+0001, a character that code page 437 cannot hold (character 2 of the field)"},
+      {"1,CA,\xC3,LF,1", ", column 3: the description has bytes that are not UTF-8 (character 1 of the field)"},
       {",CA,X,LF,1", "the cost code is empty"},
       {"1,CA,X,LF", "expected 5 fields (costcode, trade, descript, unit, unitcost), found 4"},
   };
@@ -44,7 +44,8 @@ TEST(PriceList, EveryBadRowIsReportedWithItsLine) {
       EXPECT_EQ(rows.size(), 2u) << c.csv_row;
     } else {
       ASSERT_EQ(problems.size(), 1u) << c.csv_row;
-      EXPECT_EQ(problems[0], std::string("line 2: ") + c.problem) << c.csv_row;
+      // Characters are placed by column too.
+      EXPECT_EQ(problems[0], std::string(c.problem[0] == ',' ? "line 2" : "line 2: ") + c.problem) << c.csv_row;
     }
   }
   std::vector<CostCodeRow> rows;
@@ -69,7 +70,7 @@ TEST(PriceList, HeaderQuotesLinesAndDuplicates) {
                    "3.00,X,B,EA,PL\n",
                    &rows, &problems);
   ASSERT_EQ(problems.size(), 2u);
-  EXPECT_EQ(problems[0], "line 2: the description has a character that code page 437 cannot hold (character 4)");
+  EXPECT_EQ(problems[0], "line 2, column 2: the description has U+000A, a character that code page 437 cannot hold (character 4 of the field)");
   EXPECT_EQ(problems[1], "line 6: the cost code \"B\" is already on line 4");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].descript, "SAY \"HI\", ALOUD");
@@ -85,14 +86,6 @@ TEST(PriceList, HeaderQuotesLinesAndDuplicates) {
   EXPECT_EQ(problems[0], "line 1: a quoted field is not closed");
 }
 
-// dbfread's view of the cost code table: one line per record.
-std::string dbfread_codes(const DataFolder& folder) {
-  return python(folder.path(),
-                "import dbfread, sys\n"
-                "for r in dbfread.DBF(sys.argv[1], encoding='cp437'):\n"
-                "    print(r['COSTCODE'], r['TRADE'], r['DESCRIPT'], r['UNIT'], r['UNITCOST'], sep='|')\n",
-                {folder.file("ES_COSTH.dbf")});
-}
 
 // The codes in the order the program's browse shows them: the table with
 // its index, through the data engine.
@@ -135,7 +128,7 @@ TEST(ImportCodes, MergeAndReplace) {
 
   Outcome r = run_tool(folder.path(), {"import-codes", "list.csv", "--merge"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "ES_COSTH.dbf: 1 cost codes updated, 1 added; 3 in the table\n");
+  EXPECT_EQ(r.out, "list.csv: read as UTF-8\nES_COSTH.dbf: 1 cost codes updated, 1 added; 3 in the table\n");
   EXPECT_EQ(dbfread_codes(folder),
             "20|PL|SINK DOUBLE|EA|260.0\n"
             "10|CA|CABINET|LF|99.0\n"
@@ -144,7 +137,7 @@ TEST(ImportCodes, MergeAndReplace) {
 
   r = run_tool(folder.path(), {"import-codes", "list.csv", "--replace"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "ES_COSTH.dbf: 2 cost codes from the file replace the 3 there were; 2 in the table\n");
+  EXPECT_EQ(r.out, "list.csv: read as UTF-8\nES_COSTH.dbf: 2 cost codes from the file replace the 3 there were; 2 in the table\n");
   EXPECT_EQ(dbfread_codes(folder), "30|PL|TAP \u00e9|EA|12.5\n20|PL|SINK DOUBLE|EA|260.0\n");
   EXPECT_EQ(codes_in_key_order(folder), "20  =260.00 30  =12.500 seek 30 found");
 

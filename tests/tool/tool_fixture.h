@@ -154,6 +154,15 @@ inline std::string python(const std::string& cwd, const std::string& script, con
   return r.out;
 }
 
+// dbfread's view of the cost code table: one line per record.
+inline std::string dbfread_codes(const DataFolder& folder) {
+  return python(folder.path(),
+                "import dbfread, sys\n"
+                "for r in dbfread.DBF(sys.argv[1], encoding='cp437'):\n"
+                "    print(r['COSTCODE'], r['TRADE'], r['DESCRIPT'], r['UNIT'], r['UNITCOST'], sep='|')\n",
+                {folder.file("ES_COSTH.dbf")});
+}
+
 inline std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
   std::stringstream ss(text);
