@@ -13,9 +13,9 @@ int import_codes_command(const ImportOptions& options, std::ostream& out, std::o
     err << "claimwright-tool: cannot read " << options.file << ": " << st.message() << "\n";
     return kExitFailed;
   }
-  out << options.file << ": read as " << file.read_as << "\n";
   std::unique_ptr<DataSession> session;
   st = DataSession::open(options.folder, false, &session);
+  if (st.ok()) out << options.file << ": read as " << file.read_as << "\n";
   // The table's codes tell the width a shortened code lost.
   const PriceListMode mode = options.mode == ImportMode::kReplace ? PriceListMode::kReplace : PriceListMode::kMerge;
   PriceListChecks checks;

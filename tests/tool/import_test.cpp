@@ -187,7 +187,7 @@ TEST(ImportCodes, WhatExportWritesReplaceTakesBack) {
   // A spreadsheet's view: the guarded texts are texts, the amounts numbers.
   EXPECT_EQ(python(folder.path(),
                    "import csv, sys\n"
-                   "for r in csv.reader(open(sys.argv[1], newline='', encoding='utf-8')):\n"
+                   "for r in csv.reader(open(sys.argv[1], newline='', encoding='utf-8-sig')):\n"
                    "    print('|'.join(r))\n",
                    {"codes.csv"}),
             "costcode|trade|descript|unit|unitcost\n"
@@ -199,7 +199,9 @@ TEST(ImportCodes, WhatExportWritesReplaceTakesBack) {
 
   r = run_tool(folder.path(), {"import-codes", "codes.csv", "--replace"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "ES_COSTH.dbf: 5 cost codes from the file replace the 5 there were; 5 in the table\n");
+  EXPECT_EQ(r.out,
+            "codes.csv: read as UTF-8 (it starts with the byte order mark)\n"
+            "ES_COSTH.dbf: 5 cost codes from the file replace the 5 there were; 5 in the table\n");
   EXPECT_EQ(codes_table(folder), table);
   r = run_tool(folder.path(), {"export", "codes", "-o", "again.csv"});
   ASSERT_EQ(r.status, 0) << r.err;
