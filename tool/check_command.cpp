@@ -7,11 +7,15 @@ namespace cw::tool {
 
 int check_command(const CheckOptions& options, std::ostream& out, std::ostream& err) {
   std::unique_ptr<DataSession> session;
-  data::Status st = DataSession::open(options.folder, true, &session);
+  // Without --repair nothing is changed, so a folder in use is read too.
+  data::Status st = options.repair ? DataSession::open(options.folder, true, &session)
+                                   : DataSession::open_for_reading(options.folder, true, &session);
   if (!st.ok()) {
     err << "claimwright-tool: " << st.message() << "\n";
     return kExitFailed;
   }
+  if (session->in_use())
+    err << "claimwright-tool: the folder is in use by the program: checking what it has saved\n";
   ProgressBar bar(err, options.progress);
   CheckObserver observer;
   observer.on_file = [&](const FileVerdict& v) { bar.print_line(out, v.file + ": " + v.verdict); };

@@ -9,6 +9,7 @@
 #include "data/layouts.h"
 #include "data/record.h"
 #include "data/table.h"
+#include "tool/committed_table.h"
 #include "tool/csv_file.h"
 #include "tool/text_encoding.h"
 
@@ -319,14 +320,7 @@ Status cost_code_width(DataSession& session, size_t* width) {
 
 Status read_cost_codes(DataSession& session, std::vector<CostCodeRow>* rows) {
   rows->clear();
-  std::unique_ptr<data::Table> table;
-  CW_RETURN_IF_ERROR(data::Table::open(session.areas().env(), kTable, true, &table));
-  Status st = table->attach_index(kIndex);
-  if (!st.ok())
-    return Status::Corrupt("the index " + std::string(kIndex) + ".ntx cannot be used (" + st.message() +
-                           "); claimwright-tool check --repair rebuilds it");
-  return table->for_each([&](data::Table& t) {
-    data::Record rec = t.record();
+  auto take = [&](const data::Record& rec) {
     CostCodeRow row;
     row.costcode = trim_right(rec.text("COSTCODE"));
     row.trade = trim_right(rec.text("TRADE"));
@@ -335,7 +329,19 @@ Status read_cost_codes(DataSession& session, std::vector<CostCodeRow>* rows) {
     row.unitcost = rec.number("UNITCOST");
     rows->push_back(std::move(row));
     return Status::Ok();
-  });
+  };
+  if (session.in_use()) {  // the committed records, in the index's order
+    std::unique_ptr<CommittedTable> committed;
+    CW_RETURN_IF_ERROR(CommittedTable::open(session, kTable, &committed));
+    return committed->for_each_in_key_order(kKey, take);
+  }
+  std::unique_ptr<data::Table> table;
+  CW_RETURN_IF_ERROR(data::Table::open(session.areas().env(), kTable, true, &table));
+  Status st = table->attach_index(kIndex);
+  if (!st.ok())
+    return Status::Corrupt("the index " + std::string(kIndex) + ".ntx cannot be used (" + st.message() +
+                           "); claimwright-tool check --repair rebuilds it");
+  return table->for_each([&](data::Table& t) { return take(t.record()); });
 }
 
 }  // namespace cw::tool

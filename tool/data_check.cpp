@@ -283,10 +283,26 @@ void Checker::check_index(TableFinding& table, const std::string& table_base, co
     report(shown, "not checked: its table " + table_base + ".dbf is not whole", false);
     return;
   }
+  // In a folder the program has open, an index whose table it is changing
+  // is brought up to date when the program closes the table.
+  const char* kChanging = "not compared: the program is changing its table (the index follows when it closes it)";
+  if (session_.in_use() && entry && table.dbf->index_stale()) {
+    report(shown, kChanging, true);
+    return;
+  }
   std::string problem = entry ? compare_index(table, folder_.path(*entry), key_expr) : "missing";
   if (problem.empty()) {
     report(shown, "ok", true);
     return;
+  }
+  if (session_.in_use() && entry) {
+    // A difference that a change made while the index was read explains.
+    std::unique_ptr<data::DbfFile> now;
+    if (!data::DbfFile::open(session_.fs(), table.path, false, session_.clock().today(), &now).ok() ||
+        now->index_stale() || now->record_count() != table.dbf->record_count()) {
+      report(shown, kChanging, true);
+      return;
+    }
   }
   if (!repair_) {
     report(shown, problem, false);

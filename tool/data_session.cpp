@@ -10,10 +10,26 @@ DataSession::DataSession(const std::string& start_folder)
 
 data::Status DataSession::open(const std::string& start_folder, bool keep_bad_settings,
                                std::unique_ptr<DataSession>* out) {
+  return open_folder(start_folder, keep_bad_settings, false, out);
+}
+
+data::Status DataSession::open_for_reading(const std::string& start_folder, bool keep_bad_settings,
+                                           std::unique_ptr<DataSession>* out) {
+  return open_folder(start_folder, keep_bad_settings, true, out);
+}
+
+data::Status DataSession::open_folder(const std::string& start_folder, bool keep_bad_settings, bool may_be_in_use,
+                                      std::unique_ptr<DataSession>* out) {
   data::PosixFileSystem probe;
   if (!probe.is_directory(start_folder)) return data::Status::NotFound("no folder " + start_folder);
   std::unique_ptr<DataSession> s(new DataSession(start_folder));
-  CW_RETURN_IF_ERROR(data::FolderLock::acquire(start_folder, &s->lock_));
+  data::Status locked = data::FolderLock::acquire(start_folder, &s->lock_);
+  // The lock refused (Invalid) means another process holds it.
+  if (may_be_in_use && locked.code() == data::Status::Code::kInvalid) {
+    s->in_use_ = true;
+    locked = data::Status::Ok();
+  }
+  CW_RETURN_IF_ERROR(locked);
   const data::FileRef settings_file{data::Drive::kA, data::kSettingsFile};
   if (data::file_exists(s->location_, settings_file)) {
     s->has_settings_file_ = true;

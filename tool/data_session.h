@@ -31,6 +31,13 @@ class DataSession {
   // the folder B is missing.
   static data::Status open(const std::string& start_folder, bool keep_bad_settings,
                            std::unique_ptr<DataSession>* out);
+  // For a subcommand that only reads: a folder the program has open is
+  // opened too, without the lock (in_use() tells), and read as its
+  // committed state (tool/committed_table.h).
+  static data::Status open_for_reading(const std::string& start_folder, bool keep_bad_settings,
+                                       std::unique_ptr<DataSession>* out);
+  // The program (or another copy of the tool) has the folder open.
+  bool in_use() const { return in_use_; }
 
   data::FileSystem& fs() { return fs_; }
   data::DataLocation& location() { return location_; }
@@ -49,7 +56,11 @@ class DataSession {
  private:
   explicit DataSession(const std::string& start_folder);
 
+  static data::Status open_folder(const std::string& start_folder, bool keep_bad_settings, bool may_be_in_use,
+                                  std::unique_ptr<DataSession>* out);
+
   std::unique_ptr<data::FolderLock> lock_;
+  bool in_use_ = false;
   data::PosixFileSystem fs_;
   SystemClock clock_;
   data::DataLocation location_;

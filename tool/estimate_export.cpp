@@ -12,6 +12,7 @@
 #include "data/layouts.h"
 #include "data/record.h"
 #include "data/table.h"
+#include "tool/committed_table.h"
 #include "tool/csv_file.h"
 #include "tool/text_encoding.h"
 
@@ -87,41 +88,72 @@ Status read_estimate_export(DataSession& session, const std::string& number, Est
   const data::TableEnv& env = session.areas().env();
 
   // The register record, found as the reports find it: by the whole
-  // 8-character number.
-  {
+  // 8-character number (the first in key order, in a folder in use the
+  // first by record number, as equal keys are ordered).
+  const std::string wanted = fit_text(upper, 8);
+  auto take_register = [&](const data::Record& r) {
+    values_of(r, &head.identification);
+    head.register_figures = figures::register_figures(r);
+  };
+  if (session.in_use()) {
+    std::unique_ptr<CommittedTable> reg;
+    CW_RETURN_IF_ERROR(CommittedTable::open(session, "ES_IDENT", &reg));
+    const int est_no = reg->layout().find("EST_NO");
+    if (est_no < 0) return Status::Corrupt("ES_IDENT.dbf has no field EST_NO");
+    std::string bytes;
+    for (uint32_t recno = 1; recno <= reg->record_count() && !head.registered; ++recno) {
+      CW_RETURN_IF_ERROR(reg->read(recno, &bytes));
+      const data::Record r(reg->layout(), bytes);
+      head.registered = !r.deleted() && r.raw(est_no) == wanted;
+    }
+    if (!head.registered) bytes = reg->layout().blank_record();
+    take_register(data::Record(reg->layout(), bytes));
+  } else {
     std::unique_ptr<data::Table> reg;
     CW_RETURN_IF_ERROR(data::Table::open(env, "ES_IDENT", true, &reg));
     Status st = reg->attach_index("Es_estx");
     if (!st.ok()) return unusable_index("Es_estx", st);
     bool found = false;
-    CW_RETURN_IF_ERROR(reg->seek(fit_text(upper, 8), &found));
+    CW_RETURN_IF_ERROR(reg->seek(wanted, &found));
     head.registered = found;
-    values_of(reg->record(), &head.identification);  // blank at the end
-    head.register_figures = figures::register_figures(reg->record());
+    take_register(reg->record());  // blank at the end
   }
 
-  std::unique_ptr<data::Table> lines;
-  Status st = data::Table::open(env, name, true, &lines);
-  if (st.code() == Status::Code::kNotFound)
+  auto no_estimate = [&] {
     return Status::NotFound("there is no estimate " + name + " (no file " + name + ".dbf in " + session.data_folder() +
                             ")");
-  CW_RETURN_IF_ERROR(st);
-  st = lines->attach_index(name);
-  if (!st.ok()) return unusable_index(name, st);
+  };
+  std::unique_ptr<data::Table> lines;
+  std::unique_ptr<CommittedTable> committed;
+  if (session.in_use()) {
+    Status st = CommittedTable::open(session, name, &committed);
+    if (st.code() == Status::Code::kNotFound) return no_estimate();
+    CW_RETURN_IF_ERROR(st);
+  } else {
+    Status st = data::Table::open(env, name, true, &lines);
+    if (st.code() == Status::Code::kNotFound) return no_estimate();
+    CW_RETURN_IF_ERROR(st);
+    st = lines->attach_index(name);
+    if (!st.ok()) return unusable_index(name, st);
+  }
 
   figures::LineFields fields;
-  CW_RETURN_IF_ERROR(figures::LineFields::of(lines->layout(), name, &fields));
+  CW_RETURN_IF_ERROR(figures::LineFields::of(committed ? committed->layout() : lines->layout(), name, &fields));
   CW_RETURN_IF_ERROR(sink.begin(head));
   figures::EstimateFigures figures(head.register_figures);
   ExportLine out;
-  CW_RETURN_IF_ERROR(lines->for_each([&](data::Table& t) {
-    const data::Record r = t.record();
+  auto visit = [&](const data::Record& r) {
     figures::LineStep step = figures.add(fields.read(r));
     if (step.ended) CW_RETURN_IF_ERROR(sink.phase(*step.ended));
     values_of(r, &out.fields);
     out.amounts = step.amounts;
     return sink.line(out);
-  }));
+  };
+  if (committed) {
+    CW_RETURN_IF_ERROR(committed->for_each_in_key_order(data::kEstimateKey, visit));
+  } else {
+    CW_RETURN_IF_ERROR(lines->for_each([&](data::Table& t) { return visit(t.record()); }));
+  }
   if (auto last = figures.finish()) CW_RETURN_IF_ERROR(sink.phase(*last));
   return sink.end(figures.summary());
 }

@@ -99,7 +99,10 @@ Status export_estimate(DataSession& session, const ExportOptions& options, std::
 
 int export_command(const ExportOptions& options, std::ostream& err) {
   std::unique_ptr<DataSession> session;
-  Status st = DataSession::open(options.folder, false, &session);
+  Status st = DataSession::open_for_reading(options.folder, false, &session);
+  if (st.ok() && session->in_use())
+    err << "claimwright-tool: the folder is in use by the program: exporting what it has saved (a line being "
+           "entered is not in it yet)\n";
   if (st.ok() && options.format == ExportFormat::kXlsx && options.output == "-")
     st = Status::Invalid("a workbook needs a file to go to: -o FILE.xlsx");
   if (st.ok()) st = options.what == "codes" ? export_codes(*session, options) : export_estimate(*session, options, err);
