@@ -19,6 +19,8 @@
 #include "data/layouts.h"
 #include "data/work_areas.h"
 #include "pty_harness.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/office_suite.h"
 
 namespace cw::e2e {
 namespace {
@@ -336,6 +338,74 @@ TEST_F(ProgramTest, CodesImportedByTheToolAreBrowsedByTheProgram) {
   ASSERT_TRUE(app().wait_for_text("0100   CA    FRAMING, WALLS")) << app().screen_text();
   const std::string screen = app().screen_text();
   const size_t first = screen.find("0100   CA    FRAMING, WALLS"), second = screen.find("0300   DW    HANG DRYWALL");
+  ASSERT_NE(second, std::string::npos) << screen;
+  EXPECT_LT(first, second) << "key order";
+  app().send(Key::kEsc);
+  wait_for_menu_bar();
+  quit_and_expect_restored();
+}
+
+// A price list as a spreadsheet user hands it over: made in a workbook
+// with its codes as text, then saved by LibreOffice as a Windows-1252 CSV
+// and as xlsx; and one typed as CSV and opened in LibreOffice, which takes
+// the code 0150 for the number 150 and saves it so in its xlsx.
+TEST_F(ProgramTest, PriceListsSavedByLibreOfficeAreImportedAndBrowsedInKeyOrder) {
+  start_with_setup();
+  quit_and_expect_restored();
+  std::ofstream(dir_ + "/make.py") << "import openpyxl\n"
+                                      "wb = openpyxl.Workbook()\n"
+                                      "ws = wb.active\n"
+                                      "ws.title = 'Prices'\n"
+                                      "ws.append(['costcode', 'trade', 'descript', 'unit', 'unitcost'])\n"
+                                      "ws.append(['0300', 'DW', 'HANG DRYWALL', 'SF', 1.5])\n"
+                                      "ws.append(['0100', 'CA', 'CAF\u00c9 CABINETS, WALL', 'LF', 12.5])\n"
+                                      "wb.save('prices.xlsx')\n";
+  std::ofstream(dir_ + "/typed.csv") << "costcode,trade,descript,unit,unitcost\r\n0100,CA,NEW CABINETS,LF,13.25\r\n";
+  const std::string in_dir = "cd " + dir_ + " && ";
+  ASSERT_EQ(std::system((in_dir + "/usr/bin/python3 make.py").c_str()), 0);
+  const std::string lo = dir_ + "/saved";
+  ASSERT_TRUE(cw::testing::office_convert(dir_, dir_ + "/prices.xlsx", cw::testing::office_csv_filter(1), lo));
+  ASSERT_TRUE(cw::testing::office_convert(dir_, dir_ + "/prices.xlsx", "xlsx", lo));
+  ASSERT_TRUE(cw::testing::office_convert(dir_, dir_ + "/typed.csv", "xlsx", lo));
+  const std::string tool = in_dir + CW_BINARY_DIR + "/claimwright-tool ";
+  auto run = [&](const std::string& args) {
+    const int raw = std::system((tool + args + " >tool.out 2>tool.err").c_str());
+    return std::make_pair(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
+                          cw::testing::file_bytes(dir_ + "/tool.out") + cw::testing::file_bytes(dir_ + "/tool.err"));
+  };
+  auto [status, said] = run("import-codes saved/prices-Prices.csv");
+  ASSERT_EQ(status, 0) << said;
+  EXPECT_NE(said.find("read as Windows-1252"), std::string::npos) << said;
+  std::ofstream(dir_ + "/read.py") << "import dbfread\n"
+                                      "for r in dbfread.DBF('ES_COSTH.dbf', encoding='cp437'): print(r['DESCRIPT'])\n";
+  ASSERT_EQ(std::system((in_dir + "/usr/bin/python3 read.py >codes.txt").c_str()), 0);
+  EXPECT_EQ(cw::testing::file_bytes(dir_ + "/codes.txt"), "HANG DRYWALL\nCAF\u00c9 CABINETS, WALL\n");
+  std::tie(status, said) = run("import-codes saved/prices.xlsx --replace");
+  ASSERT_EQ(status, 0) << said;
+  EXPECT_NE(said.find("read as the sheet Prices of the workbook"), std::string::npos) << said;
+
+  std::tie(status, said) = run("import-codes saved/typed.xlsx");
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(said.find("line 2: the cost code 100 is shorter than the table's codes of 4 digits (0100 shortened to 100 "
+                      "by a spreadsheet?)"),
+            std::string::npos)
+      << said;
+  std::tie(status, said) = run("import-codes saved/typed.xlsx --pad-codes");
+  ASSERT_EQ(status, 0) << said;
+  EXPECT_NE(said.find("1 cost codes updated, 0 added; 2 in the table"), std::string::npos) << said;
+
+  start();
+  pass_title_and_date();
+  wait_for_menu_bar();
+  app().send(Key::kEnter);
+  ASSERT_TRUE(app().wait_for_row_text(2, "a. Estimate identification")) << app().screen_text();
+  app().send(Key::kDown);
+  app().send(Key::kDown);
+  app().send(Key::kEnter);
+  ASSERT_TRUE(app().wait_for_row_text(0, " Standard costcodes ")) << app().screen_text();
+  ASSERT_TRUE(app().wait_for_text("0100   CA    NEW CABINETS")) << app().screen_text();
+  const std::string screen = app().screen_text();
+  const size_t first = screen.find("0100   CA    NEW CABINETS"), second = screen.find("0300   DW    HANG DRYWALL");
   ASSERT_NE(second, std::string::npos) << screen;
   EXPECT_LT(first, second) << "key order";
   app().send(Key::kEsc);
