@@ -68,6 +68,28 @@ class ProgramTest : public ::testing::Test {
     EXPECT_TRUE(app().line_modes_restored());
   }
 
+  // The program started again, Basics -> Standard cost codes: the row
+  // `first` above the row `second`; then Esc and Quit.
+  void browse_codes_in_key_order(const std::string& first_row, const std::string& second_row) {
+    start();
+    pass_title_and_date();
+    wait_for_menu_bar();
+    app().send(Key::kEnter);
+    ASSERT_TRUE(app().wait_for_row_text(2, "a. Estimate identification")) << app().screen_text();
+    app().send(Key::kDown);
+    app().send(Key::kDown);
+    app().send(Key::kEnter);
+    ASSERT_TRUE(app().wait_for_row_text(0, " Standard costcodes ")) << app().screen_text();
+    ASSERT_TRUE(app().wait_for_text(first_row)) << app().screen_text();
+    const std::string screen = app().screen_text();
+    const size_t first = screen.find(first_row), second = screen.find(second_row);
+    ASSERT_NE(second, std::string::npos) << screen;
+    EXPECT_LT(first, second) << "key order";
+    app().send(Key::kEsc);
+    wait_for_menu_bar();
+    quit_and_expect_restored();
+  }
+
   // The first start in an empty folder: setup with its defaults, up to the
   // menu bar.
   void start_with_setup() {
@@ -326,23 +348,7 @@ TEST_F(ProgramTest, CodesImportedByTheToolAreBrowsedByTheProgram) {
   const std::string cmd = "cd " + dir_ + " && " + CW_BINARY_DIR + "/claimwright-tool import-codes prices.csv >/dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
 
-  start();
-  pass_title_and_date();
-  wait_for_menu_bar();
-  app().send(Key::kEnter);
-  ASSERT_TRUE(app().wait_for_row_text(2, "a. Estimate identification")) << app().screen_text();
-  app().send(Key::kDown);
-  app().send(Key::kDown);
-  app().send(Key::kEnter);
-  ASSERT_TRUE(app().wait_for_row_text(0, " Standard costcodes ")) << app().screen_text();
-  ASSERT_TRUE(app().wait_for_text("0100   CA    FRAMING, WALLS")) << app().screen_text();
-  const std::string screen = app().screen_text();
-  const size_t first = screen.find("0100   CA    FRAMING, WALLS"), second = screen.find("0300   DW    HANG DRYWALL");
-  ASSERT_NE(second, std::string::npos) << screen;
-  EXPECT_LT(first, second) << "key order";
-  app().send(Key::kEsc);
-  wait_for_menu_bar();
-  quit_and_expect_restored();
+  browse_codes_in_key_order("0100   CA    FRAMING, WALLS", "0300   DW    HANG DRYWALL");
 }
 
 // A price list as a spreadsheet user hands it over: made in a workbook
@@ -394,23 +400,7 @@ TEST_F(ProgramTest, PriceListsSavedByLibreOfficeAreImportedAndBrowsedInKeyOrder)
   ASSERT_EQ(status, 0) << said;
   EXPECT_NE(said.find("1 cost codes updated, 0 added; 2 in the table"), std::string::npos) << said;
 
-  start();
-  pass_title_and_date();
-  wait_for_menu_bar();
-  app().send(Key::kEnter);
-  ASSERT_TRUE(app().wait_for_row_text(2, "a. Estimate identification")) << app().screen_text();
-  app().send(Key::kDown);
-  app().send(Key::kDown);
-  app().send(Key::kEnter);
-  ASSERT_TRUE(app().wait_for_row_text(0, " Standard costcodes ")) << app().screen_text();
-  ASSERT_TRUE(app().wait_for_text("0100   CA    NEW CABINETS")) << app().screen_text();
-  const std::string screen = app().screen_text();
-  const size_t first = screen.find("0100   CA    NEW CABINETS"), second = screen.find("0300   DW    HANG DRYWALL");
-  ASSERT_NE(second, std::string::npos) << screen;
-  EXPECT_LT(first, second) << "key order";
-  app().send(Key::kEsc);
-  wait_for_menu_bar();
-  quit_and_expect_restored();
+  browse_codes_in_key_order("0100   CA    NEW CABINETS", "0300   DW    HANG DRYWALL");
 }
 
 }  // namespace
