@@ -1,6 +1,9 @@
 // The folder lock: while the program (or another copy of the tool) works
 // with a data folder, the tool never changes it; check and export read what
 // it has saved, and say so.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -71,6 +74,69 @@ TEST(FolderLock, AFolderInUseIsReadRecordByRecordChecked) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("E1.dbf: record 2 is damaged"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(folder.file("e1.csv")));
+}
+
+// The program at work: another process holds the lock and, for as long as
+// the test reads, rewrites the first line in place between two versions
+// that differ in every amount and text, and appends a line now and then,
+// each change committed. Every export made meanwhile is whole: each line
+// is one version or the other, never a record read half rewritten, and no
+// export has fewer lines than the one before. (Whether a read ever lands
+// inside a rewrite is the kernel's timing; the path that reads a record
+// again is driven by the damaged record above.)
+TEST(FolderLock, ExportsWhileAnotherProcessRewritesAndAppendsAreWhole) {
+  DataFolder folder;
+  folder.add_estimate("E2", 0, 0, 0, {{"01", "KITCHEN", "1", 11.11, 1.11, 11}});
+  const std::string stop = folder.file("stop");
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    std::unique_ptr<data::FolderLock> lock;
+    if (!data::FolderLock::acquire(folder.path(), &lock).ok()) _exit(2);
+    data::WorkAreas& areas = folder.areas();
+    if (!areas.use("E2", "E2").ok()) _exit(3);
+    data::Table& t = *areas.current();
+    for (int i = 0; !std::filesystem::exists(stop) && i < 200000; ++i) {
+      const bool b = i % 2 == 1;
+      if (!t.go_to(1).ok()) _exit(4);
+      data::RecordDraft d(t.layout(), t.record().bytes());
+      if (!d.set("QTY", b ? 22.22 : 11.11).ok() || !d.set("UNITCOST", b ? 2.22 : 1.11).ok() ||
+          !d.set("DEPREC", b ? 22.0 : 11.0).ok() || !d.set("NOTES", std::string(60, b ? 'B' : 'A')).ok() ||
+          !t.replace_from(d.record()).ok() || !t.commit().ok())
+        _exit(5);
+      if (i % 50 == 0) {
+        data::RecordDraft line = data::RecordDraft::blank(t.layout());
+        if (!line.set("PHASE", "02").ok() || !line.set("QTY", 1.0).ok() || !t.append_copy(line.record()).ok() ||
+            !t.commit().ok())
+          _exit(6);
+      }
+    }
+    _exit(areas.close_all().ok() ? 0 : 7);
+  }
+  size_t last_lines = 0;
+  for (int round = 0; round < 12; ++round) {
+    Outcome r = run_tool(folder.path(), {"export", "E2", "--format", "json", "-o", "e2.json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string seen = python(folder.path(),
+                                    "import json, sys\n"
+                                    "d = json.load(open(sys.argv[1]))\n"
+                                    "first = [l for l in d['lines'] if l['phase'] == '01']\n"
+                                    "assert len(first) == 1, first\n"
+                                    "l = first[0]\n"
+                                    "a = (l['qty'], l['unitcost'], l['deprec'], l['notes'], l['replacement'])\n"
+                                    "ok = a in ((11.11, 1.11, 11, 'A' * 60, 12.33), (22.22, 2.22, 22, 'B' * 60, 49.33))\n"
+                                    "print('whole' if ok else 'torn %r' % (a,), len(d['lines']))\n",
+                                    {"e2.json"});
+    EXPECT_EQ(seen.substr(0, 6), "whole ") << seen;
+    const size_t lines = std::stoul(seen.substr(seen.find(' ') + 1));
+    EXPECT_GE(lines, last_lines);
+    last_lines = lines;
+  }
+  folder.write("stop", "");
+  int status = 0;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer ended with " << status;
+  EXPECT_GT(last_lines, 1u) << "the writer appended while the exports ran";
 }
 
 }  // namespace
