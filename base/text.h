@@ -12,4 +12,10 @@ inline std::string fit_text(std::string_view text, size_t width) {
   return out;
 }
 
+// A field's text without the blanks that pad it to its width.
+inline std::string drop_trailing_blanks(std::string_view text) {
+  const size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
+}
+
 }  // namespace cw

@@ -16,6 +16,7 @@ run_packages=(
   libcli11-dev            # claimwright-tool: command line
   nlohmann-json3-dev      # claimwright-tool: JSON export
   libcsv-dev              # claimwright-tool: CSV reading and writing (RFC 4180)
+  libpq-dev libssl-dev    # claimwright-tool publish: PostgreSQL client, SHA-256 digests
   libcairo2-dev fonts-dejavu-core  # reports as PDF (printer and claimwright-tool), monospaced font
   libxlsxwriter-dev libzip-dev libexpat1-dev  # claimwright-tool: xlsx workbooks written and read
 )
@@ -30,6 +31,7 @@ test_packages=(
   tmux                    # end-to-end tests of resize
   cups cups-client        # the tests' private print spooler (cupsd, lpadmin, lpstat, lpoptions)
   python3-openpyxl libreoffice-calc-nogui     # tests read the workbooks back, and save price lists as spreadsheets do
+  postgresql              # the tests' private database server (initdb, postgres, psql)
   poppler-utils           # tests read the PDFs back with pdftotext
   man-db                  # tests lay out the installed man pages
   libsqlite3-dev libshp-dev # peers of the engine benchmark (bench/peer_bench.cpp) only

@@ -4,8 +4,10 @@
 // status: 0 done (for check: every file whole), 1 failed or damage found.
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "reports/pdf/pdf_render.h"
+#include "tool/office_database.h"
 
 namespace cw::tool {
 
@@ -46,5 +48,16 @@ struct ImportOptions {
   bool pad_codes = false;  // pad all-digit codes a spreadsheet shortened
 };
 int import_codes_command(const ImportOptions& options, std::ostream& out, std::ostream& err);
+
+struct PublishOptions {
+  std::string folder = ".";
+  std::string database;                // --db: a URI or connection string; "" for the client's defaults
+  bool password_in_target = false;     // --db carries a password (warned about, never shown)
+  std::vector<std::string> estimates;  // the chosen ones; empty for all
+  bool init = false;                   // create or migrate the schema first
+  bool status = false;                 // only compare the folder with the database
+};
+int publish_command(const PublishOptions& options, const DatabaseConnector& connect, std::ostream& out,
+                    std::ostream& err);
 
 }  // namespace cw::tool

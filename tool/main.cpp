@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tool/commands.h"
+#include "tool/postgres/postgres_database.h"
 
 namespace {
 
@@ -85,6 +86,21 @@ int run(int argc, char** argv) {
   bool a4 = false;
   pdf_cmd->add_flag("--a4", a4, "A4 paper instead of US Letter");
 
+  PublishOptions pub;
+  CLI::App* publish_cmd = app.add_subcommand(
+      "publish",
+      "Publish the register, trades, cost codes and estimates into the office's PostgreSQL database");
+  publish_cmd->add_option("ESTNO", pub.estimates, "The estimates to publish (default: every one of the register)");
+  publish_cmd->add_option("--db", pub.database,
+                          "A connection URI (postgresql://...) or string (\"host=... dbname=...\"); without it "
+                          "the PGHOST, PGDATABASE, ... variables, ~/.pgpass and the service file decide")
+      ->type_name("TARGET");
+  CLI::Option* init_flag =
+      publish_cmd->add_flag("--init", pub.init, "Create the database's Claimwright tables, or bring them up to date, first");
+  publish_cmd->add_flag("--status", pub.status,
+                        "Only compare: what is new, changed or gone in the folder against the database")
+      ->excludes(init_flag);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -111,6 +127,11 @@ int run(int argc, char** argv) {
     imp.folder = data_folder;
     imp.mode = replace_flag ? ImportMode::kReplace : ImportMode::kMerge;
     return import_codes_command(imp, std::cout, std::cerr);
+  }
+  if (publish_cmd->parsed()) {
+    pub.folder = data_folder;
+    pub.password_in_target = postgres::target_has_password(pub.database);
+    return publish_command(pub, postgres::connect, std::cout, std::cerr);
   }
   pdf.paper = a4 ? cw::reports::pdf::Paper::kA4 : cw::reports::pdf::Paper::kLetter;
   return pdf_command(pdf, std::cerr);
