@@ -9,12 +9,16 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "data/file_services.h"
 #include "tests/support/private_postgres.h"
+#include "tests/support/scripted_database.h"
 #include "tests/tool/tool_fixture.h"
 #include "tool/folder_identity.h"
+#include "tool/publish.h"
 
 namespace cw::tool {
 namespace {
@@ -224,6 +228,46 @@ TEST(FolderIdentity, IsMadeOnceAndDamageIsNamed) {
   const data::Status st = folder_identity(*session, true, &again);
   EXPECT_EQ(st.code(), data::Status::Code::kCorrupt);
   EXPECT_NE(st.message().find("FOLDER.ID is damaged"), std::string::npos) << st.message();
+}
+
+}  // namespace
+}  // namespace cw::tool
+
+namespace cw::tool {
+namespace {
+
+// A connection lost at every statement of a publish in turn: what the
+// publisher reports as published is exactly what was committed, and it
+// tries nothing more once the connection is gone.
+TEST(PublishCut, WhatIsReportedPublishedIsWhatWasCommittedAtEveryCut) {
+  fixture::DataFolder folder;
+  folder.add_estimate("E1", 0, 0, 0, {{"01", "HALL", "1", 1, 1, 0}});
+  folder.add_estimate("E2", 0, 0, 0, {{"01", "HALL", "1", 2, 1, 0}});
+  folder.add_estimate("E3", 0, 0, 0, {{"01", "HALL", "1", 3, 1, 0}});
+  std::unique_ptr<DataSession> session;
+  ASSERT_TRUE(DataSession::open(folder.path(), false, &session).ok());
+  const std::string id = "0f8e2d4c-1b3a-4c5d-8e6f-7a8b9c0d1e2f";
+  std::ostringstream progress;
+
+  cw::testing::ScriptedDatabase whole;
+  PublishReport report;
+  ASSERT_TRUE(publish_folder(*session, id, whole, {}, progress, &report).ok());
+  ASSERT_EQ(report.published, (std::vector<std::string>{"E1", "E2", "E3"}));
+  const size_t total = whole.statements();
+
+  for (size_t cut = 1; cut <= total; ++cut) {
+    cw::testing::ScriptedDatabase db(cut);
+    const data::Status st = publish_folder(*session, id, db, {}, progress, &report);
+    const std::set<std::string> said(report.published.begin(), report.published.end());
+    EXPECT_EQ(said, db.committed()) << "cut at statement " << cut;
+    if (st.ok()) {
+      EXPECT_TRUE(report.stopped) << "cut at statement " << cut;
+      EXPECT_EQ(report.failed.size(), 1u) << "one estimate failed, the rest were not tried; cut " << cut;
+      EXPECT_LE(db.statements(), cut + 1) << "after the lost statement at most a ROLLBACK is tried; cut " << cut;
+    } else {
+      EXPECT_TRUE(db.committed().empty()) << "cut at statement " << cut;
+    }
+  }
 }
 
 }  // namespace
