@@ -124,11 +124,14 @@ void measure(const std::string& dir, uint32_t estimates, cw::testing::PrivatePos
     floor.push_back(ms_since(t0));
     expect(lines == 10u * estimates, "the floor read every line");
 
-    const std::string id = "00000000-0000-4000-8000-00000000000" + std::to_string(run);
+    // A folder identity of its own for each size and run.
+    char id[40];
+    std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%06u%06d", estimates, run);
     cw::tool::PublishReport report;
     t0 = Clock::now();
     check(cw::tool::publish_folder(*session, id, *db, {}, progress, &report), "publish");
     first.push_back(ms_since(t0));
+    if (!report.failed.empty()) std::fprintf(stderr, "%s\n", report.failed.front().c_str());
     expect(report.published.size() == estimates, "the first publish wrote every estimate");
 
     t0 = Clock::now();
