@@ -237,29 +237,39 @@ struct EstimateRows {
 Status estimate_rows(DataSession& session, const std::string& number, EstimateRows* out) {
   EstimateExport e;
   CW_RETURN_IF_ERROR(read_estimate_export(session, number, &e));
+  // An amount beyond the money range (the reports print asterisks) cannot
+  // be stored as a figure; the estimate is not published, and says why.
+  bool too_large = false;
+  auto amount = [&](const Money& m) -> SqlValue {
+    if (m.is_out_of_range()) too_large = true;
+    return m.text();
+  };
   out->number = e.number;
   out->estimate.clear();
   out->estimate.push_back(e.registered ? "true" : "false");
   for (const auto& c : identification_columns()) out->estimate.push_back(column_value(e.identification, c));
-  const reports::SummaryFigures& f = e.figures;
+  const figures::SummaryFigures& f = e.figures;
   out->estimate.push_back(std::to_string(e.lines.size()));
-  for (double v : {f.grand.replacement, f.grand.depreciation, f.grand.acv, f.overhead, f.profit, f.subtotal,
-                   f.deductible, f.net})
-    out->estimate.push_back(cents(v));
+  for (const Money& m : {f.grand.replacement, f.grand.depreciation, f.grand.acv, f.overhead, f.profit, f.subtotal,
+                         f.deductible, f.net})
+    out->estimate.push_back(amount(m));
   out->lines.clear();
   for (const ExportLine& l : e.lines) {
     SqlParams row;
     for (const auto& c : line_columns()) row.push_back(column_value(l.fields, c));
-    row.push_back(cents(l.amounts.replacement));
-    row.push_back(cents(l.amounts.depreciation));
-    row.push_back(cents(l.amounts.acv));
+    row.push_back(amount(l.amounts.replacement));
+    row.push_back(amount(l.amounts.depreciation));
+    row.push_back(amount(l.amounts.acv));
     out->lines.push_back(std::move(row));
   }
   out->phases.clear();
-  for (const reports::PhaseTotal& p : e.phases) {
-    out->phases.push_back({stored_text(p.phase), stored_text(p.description), cents(p.total.replacement),
-                           cents(p.total.depreciation), cents(p.total.acv)});
+  for (const figures::PhaseRun& p : e.phases) {
+    out->phases.push_back({stored_text(p.phase), stored_text(p.description), amount(p.total.replacement),
+                           amount(p.total.depreciation), amount(p.total.acv)});
   }
+  if (too_large)
+    return Status::Overflow("an amount of estimate " + e.number +
+                            " is beyond what a figure can hold (its reports print asterisks)");
   Digest d;
   d.add(out->estimate);
   for (const auto& r : out->lines) d.add(r);
