@@ -89,6 +89,18 @@ void expect(bool ok, const char* what) {
   }
 }
 
+// The floor's sink: takes every line and figure, keeps a count.
+struct LineCounter : cw::tool::EstimateSink {
+  size_t lines = 0;
+  Status begin(const cw::tool::EstimateHead&) override { return Status::Ok(); }
+  Status line(const cw::tool::ExportLine&) override {
+    ++lines;
+    return Status::Ok();
+  }
+  Status phase(const cw::figures::PhaseRun&) override { return Status::Ok(); }
+  Status end(const cw::figures::SummaryFigures&) override { return Status::Ok(); }
+};
+
 struct Spread {
   double median, low, high;
 };
@@ -117,9 +129,9 @@ void measure(const std::string& dir, uint32_t estimates, cw::testing::PrivatePos
     auto t0 = Clock::now();
     size_t lines = 0;
     for (uint32_t i = 0; i < estimates; ++i) {
-      cw::tool::EstimateExport e;
-      check(cw::tool::read_estimate_export(*session, "E" + std::to_string(i), &e), "read");
-      lines += e.lines.size();
+      LineCounter counter;
+      check(cw::tool::read_estimate_export(*session, "E" + std::to_string(i), counter), "read");
+      lines += counter.lines;
     }
     floor.push_back(ms_since(t0));
     expect(lines == 10u * estimates, "the floor read every line");

@@ -162,7 +162,7 @@ const std::vector<std::string>& identification_columns() {
   return kColumns;
 }
 
-const std::vector<std::string>& line_columns() {
+const std::vector<std::string>& published_line_fields() {
   static const std::vector<std::string> kColumns = {"phase", "phasedesc", "costcode", "trade",   "descript",
                                                     "length", "width",    "height",   "compute", "qty",
                                                     "unit",   "unitcost", "deprec",   "notes"};
@@ -234,41 +234,62 @@ struct EstimateRows {
   std::string digest;
 };
 
-Status estimate_rows(DataSession& session, const std::string& number, EstimateRows* out) {
-  EstimateExport e;
-  CW_RETURN_IF_ERROR(read_estimate_export(session, number, &e));
-  // An amount beyond the money range (the reports print asterisks) cannot
-  // be stored as a figure; the estimate is not published, and says why.
-  bool too_large = false;
-  auto amount = [&](const Money& m) -> SqlValue {
-    if (m.is_out_of_range()) too_large = true;
-    return m.text();
-  };
-  out->number = e.number;
-  out->estimate.clear();
-  out->estimate.push_back(e.registered ? "true" : "false");
-  for (const auto& c : identification_columns()) out->estimate.push_back(column_value(e.identification, c));
-  const figures::SummaryFigures& f = e.figures;
-  out->estimate.push_back(std::to_string(e.lines.size()));
-  for (const Money& m : {f.grand.replacement, f.grand.depreciation, f.grand.acv, f.overhead, f.profit, f.subtotal,
-                         f.deductible, f.net})
-    out->estimate.push_back(amount(m));
-  out->lines.clear();
-  for (const ExportLine& l : e.lines) {
+// Gathers the rows of one estimate as it streams past.
+class RowsSink : public EstimateSink {
+ public:
+  explicit RowsSink(EstimateRows* out) : out_(out) {}
+
+  // An amount beyond the money range (the reports print asterisks)
+  // cannot be stored as a figure.
+  bool too_large() const { return too_large_; }
+
+  Status begin(const EstimateHead& head) override {
+    out_->number = head.number;
+    out_->estimate.clear();
+    out_->lines.clear();
+    out_->phases.clear();
+    out_->estimate.push_back(head.registered ? "true" : "false");
+    for (const auto& c : identification_columns()) out_->estimate.push_back(column_value(head.identification, c));
+    return Status::Ok();
+  }
+  Status line(const ExportLine& l) override {
     SqlParams row;
-    for (const auto& c : line_columns()) row.push_back(column_value(l.fields, c));
+    for (const auto& c : published_line_fields()) row.push_back(column_value(l.fields, c));
     row.push_back(amount(l.amounts.replacement));
     row.push_back(amount(l.amounts.depreciation));
     row.push_back(amount(l.amounts.acv));
-    out->lines.push_back(std::move(row));
+    out_->lines.push_back(std::move(row));
+    return Status::Ok();
   }
-  out->phases.clear();
-  for (const figures::PhaseRun& p : e.phases) {
-    out->phases.push_back({stored_text(p.phase), stored_text(p.description), amount(p.total.replacement),
-                           amount(p.total.depreciation), amount(p.total.acv)});
+  Status phase(const figures::PhaseRun& p) override {
+    out_->phases.push_back({stored_text(p.phase), stored_text(p.description), amount(p.total.replacement),
+                            amount(p.total.depreciation), amount(p.total.acv)});
+    return Status::Ok();
   }
-  if (too_large)
-    return Status::Overflow("an amount of estimate " + e.number +
+  Status end(const figures::SummaryFigures& f) override {
+    out_->estimate.push_back(std::to_string(out_->lines.size()));
+    for (const Money& m : {f.grand.replacement, f.grand.depreciation, f.grand.acv, f.overhead, f.profit,
+                           f.subtotal, f.deductible, f.net})
+      out_->estimate.push_back(amount(m));
+    return Status::Ok();
+  }
+
+ private:
+  SqlValue amount(const Money& m) {
+    if (m.is_out_of_range()) too_large_ = true;
+    return m.text();
+  }
+  EstimateRows* out_;
+  bool too_large_ = false;
+};
+
+// One estimate read as the export reads it (the figures the reports
+// print), with the digest of its rows.
+Status estimate_rows(DataSession& session, const std::string& number, EstimateRows* out) {
+  RowsSink sink(out);
+  CW_RETURN_IF_ERROR(read_estimate_export(session, number, sink));
+  if (sink.too_large())
+    return Status::Overflow("an amount of estimate " + out->number +
                             " is beyond what a figure can hold (its reports print asterisks)");
   Digest d;
   d.add(out->estimate);
@@ -565,7 +586,7 @@ Status publish_folder(DataSession& session, const std::string& folder_id, Office
                         "profit_amount", "subtotal", "deductible", "net", "digest"})
     estimate_columns.push_back(c);
   std::vector<std::string> line_table_columns{"folder_id", "est_no", "line_no"};
-  for (const auto& c : line_columns()) line_table_columns.push_back(c);
+  for (const auto& c : published_line_fields()) line_table_columns.push_back(c);
   for (const char* c : {"replacement", "depreciation", "acv"}) line_table_columns.push_back(c);
 
   auto lost = [&](const Status& st) { return st.code() == Status::Code::kIoError; };
