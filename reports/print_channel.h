@@ -29,20 +29,22 @@
 // the screen as any module writes there.
 //
 // It is also the printer as the dialogs see it (ui::Printer): readiness and
-// the routing calls of the printer check.
+// the routing calls of the printer check; and the page the report layouts
+// place their texts on (figures::PageSink).
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "data/open_error.h"
 #include "data/status.h"
+#include "figures/report_layouts.h"
 #include "reports/print_device.h"
 #include "ui/console.h"
 #include "ui/printer.h"
 
 namespace cw::reports {
 
-class PrintChannel final : public ui::Printer {
+class PrintChannel final : public ui::Printer, public figures::PageSink {
  public:
   PrintChannel(ui::Console& console, PrintDevice& printer);
   ~PrintChannel() override;
@@ -77,8 +79,8 @@ class PrintChannel final : public ui::Printer {
   void name_job(std::string_view title) { printer_.name_job(title); }
 
   // ---- the report's output ----
-  void say(int row, int col, std::string_view text);
-  void eject();
+  void say(int row, int col, std::string_view text) override;
+  void eject() override;
 
   int row() const { return row_; }
   int col() const { return col_; }

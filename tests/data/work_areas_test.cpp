@@ -7,6 +7,7 @@
 #include "data/file_services.h"
 #include "data/layouts.h"
 #include "data_test_support.h"
+#include "tests/support/estimate_lines.h"
 
 namespace cw::data {
 namespace {
@@ -290,15 +291,11 @@ struct SourceLine {
 };
 
 void add_lines(Table* t, const std::vector<SourceLine>& lines) {
-  for (const auto& l : lines) {
-    ASSERT_OK(t->append_blank());
-    ASSERT_OK(t->replace("PHASE", l.phase));
-    ASSERT_OK(t->replace("COSTCODE", l.costcode));
-    ASSERT_OK(t->replace("QTY", l.qty));
-    ASSERT_OK(t->replace("NOTES", l.notes));
-    ASSERT_OK(t->replace("LENGTH", 12.25));
-    ASSERT_OK(t->replace("COMPUTE", "1"));
-  }
+  std::vector<cw::testing::TestLine> rows;
+  for (const auto& l : lines)
+    rows.push_back({.phase = l.phase, .costcode = l.costcode, .qty = l.qty, .length = 12.25, .compute = "1",
+                    .notes = l.notes});
+  ASSERT_OK(cw::testing::append_lines(*t, rows));
 }
 
 std::vector<std::string> notes_in_order(Table* t) {

@@ -20,6 +20,7 @@
 #include "data/work_areas.h"
 #include "first_start.h"
 #include "pty_harness.h"
+#include "tests/support/estimate_lines.h"
 #include "tests/support/file_bytes.h"
 
 namespace cw::e2e {
@@ -91,25 +92,25 @@ class ToolReportsE2E : public ::testing::Test {
     ASSERT_TRUE(areas.close_all().ok());
     ASSERT_TRUE(data::create_estimate_files(areas, "00123").ok());
     ASSERT_TRUE(areas.use("00123", "00123").ok());
-    data::Table& lines = *areas.current();
     // 31 phases of three lines with awkward cents: more than page 1 holds,
     // so both reports run onto further pages.
+    std::vector<cw::testing::TestLine> rows;
     for (int phase = 1; phase <= 31; ++phase) {
       for (int k = 0; k < 3; ++k) {
-        ASSERT_TRUE(lines.append_blank().ok());
-        ASSERT_TRUE(lines.replace("PHASE", (phase < 10 ? "0" : "") + std::to_string(phase)).ok());
         // A description of the whole 24 characters and a unit of all 3:
         // the detail report's overlapping placings then strike real
         // characters twice.
-        ASSERT_TRUE(lines.replace("PHASEDESC", phase == 5 ? "ROOM 5 LIVING AND HALLWY" : "ROOM " + std::to_string(phase)).ok());
-        ASSERT_TRUE(lines.replace("COSTCODE", "C" + std::to_string(k)).ok());
-        ASSERT_TRUE(lines.replace("DESCRIPT", "WORK").ok());
-        ASSERT_TRUE(lines.replace("QTY", 0.33 + phase * 1.17 + k).ok());
-        ASSERT_TRUE(lines.replace("UNIT", k == 2 ? "SQY" : "SF").ok());
-        ASSERT_TRUE(lines.replace("UNITCOST", 1.01 + k * 2.455).ok());
-        ASSERT_TRUE(lines.replace("DEPREC", static_cast<double>((phase * 7 + k) % 35)).ok());
+        rows.push_back({.phase = (phase < 10 ? "0" : "") + std::to_string(phase),
+                        .phasedesc = phase == 5 ? "ROOM 5 LIVING AND HALLWY" : "ROOM " + std::to_string(phase),
+                        .costcode = "C" + std::to_string(k),
+                        .descript = "WORK",
+                        .qty = 0.33 + phase * 1.17 + k,
+                        .unit = k == 2 ? "SQY" : "SF",
+                        .unitcost = 1.01 + k * 2.455,
+                        .deprec = static_cast<double>((phase * 7 + k) % 35)});
       }
     }
+    ASSERT_TRUE(cw::testing::append_lines(*areas.current(), rows).ok());
     ASSERT_TRUE(areas.close_all().ok());
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }

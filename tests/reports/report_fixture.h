@@ -12,6 +12,7 @@
 #include "base/clock.h"
 #include "data/data_location.h"
 #include "data/layouts.h"
+#include "tests/support/estimate_lines.h"
 #include "tests/support/memory_file_system.h"
 #include "data/open_error.h"
 #include "data/settings.h"
@@ -100,21 +101,12 @@ struct ReportTest : ::testing::Test {
     ASSERT_OK(data::create_estimate_files(areas, est_no));
     ASSERT_OK(areas.select(6));
     ASSERT_OK(areas.use(est_no, est_no));
-    data::Table& t = *areas.current();
-    for (const Line& l : lines) {
-      ASSERT_OK(t.append_blank());
-      ASSERT_OK(t.replace("PHASE", l.phase));
-      ASSERT_OK(t.replace("PHASEDESC", l.phasedesc));
-      ASSERT_OK(t.replace("COSTCODE", l.costcode));
-      ASSERT_OK(t.replace("DESCRIPT", l.descript));
-      ASSERT_OK(t.replace("QTY", l.qty));
-      ASSERT_OK(t.replace("UNIT", l.unit));
-      ASSERT_OK(t.replace("UNITCOST", l.unitcost));
-      ASSERT_OK(t.replace("DEPREC", l.deprec));
-      ASSERT_OK(t.replace("LENGTH", l.length));
-      ASSERT_OK(t.replace("WIDTH", l.width));
-      ASSERT_OK(t.replace("HEIGHT", l.height));
-    }
+    std::vector<cw::testing::TestLine> rows;
+    for (const Line& l : lines)
+      rows.push_back({.phase = l.phase, .phasedesc = l.phasedesc, .costcode = l.costcode, .descript = l.descript,
+                      .qty = l.qty, .unit = l.unit, .unitcost = l.unitcost, .deprec = l.deprec, .length = l.length,
+                      .width = l.width, .height = l.height});
+    ASSERT_OK(cw::testing::append_lines(*areas.current(), rows));
     ASSERT_OK(areas.close());
     ASSERT_OK(areas.select(1));
   }

@@ -4,20 +4,9 @@
 
 #include "base/date.h"
 #include "data/layouts.h"
+#include "tests/support/estimate_lines.h"
 
 namespace cw::testing {
-
-namespace {
-
-struct ExampleLine {
-  const char* costcode;
-  const char* descript;
-  double qty;
-  const char* unit;
-  double unitcost, deprec;
-};
-
-}  // namespace
 
 data::Status add_worked_example(data::WorkAreas& areas) {
   const int selected = areas.selected();
@@ -40,19 +29,12 @@ data::Status add_worked_example(data::WorkAreas& areas) {
   CW_RETURN_IF_ERROR(data::create_estimate_files(areas, "00123"));
   CW_RETURN_IF_ERROR(areas.select(6));
   CW_RETURN_IF_ERROR(areas.use("00123", "00123"));
-  data::Table& lines = *areas.current();
-  for (const ExampleLine& l : {ExampleLine{"C001", "FLOOR TILE", 10, "SF", 3.35, 10},
-                               ExampleLine{"C002", "LABOUR", 1, "EA", 100.00, 0}}) {
-    CW_RETURN_IF_ERROR(lines.append_blank());
-    CW_RETURN_IF_ERROR(lines.replace("PHASE", "01"));
-    CW_RETURN_IF_ERROR(lines.replace("PHASEDESC", "KITCHEN"));
-    CW_RETURN_IF_ERROR(lines.replace("COSTCODE", l.costcode));
-    CW_RETURN_IF_ERROR(lines.replace("DESCRIPT", l.descript));
-    CW_RETURN_IF_ERROR(lines.replace("QTY", l.qty));
-    CW_RETURN_IF_ERROR(lines.replace("UNIT", l.unit));
-    CW_RETURN_IF_ERROR(lines.replace("UNITCOST", l.unitcost));
-    CW_RETURN_IF_ERROR(lines.replace("DEPREC", l.deprec));
-  }
+  CW_RETURN_IF_ERROR(append_lines(
+      *areas.current(),
+      {{.phase = "01", .phasedesc = "KITCHEN", .costcode = "C001", .descript = "FLOOR TILE", .qty = 10, .unit = "SF",
+        .unitcost = 3.35, .deprec = 10},
+       {.phase = "01", .phasedesc = "KITCHEN", .costcode = "C002", .descript = "LABOUR", .qty = 1, .unit = "EA",
+        .unitcost = 100.00, .deprec = 0}}));
   CW_RETURN_IF_ERROR(areas.close());
   return areas.select(selected);
 }

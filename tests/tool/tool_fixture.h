@@ -17,6 +17,7 @@
 #include "data/table.h"
 #include "data/work_areas.h"
 #include "tests/data/data_test_support.h"
+#include "tests/support/estimate_lines.h"
 #include "tests/support/file_bytes.h"
 
 namespace cw::tool::fixture {
@@ -68,18 +69,12 @@ class DataFolder {
     ok(areas_.close_all());
     ok(data::create_estimate_files(areas_, est_no));
     use(est_no, est_no);
-    data::Table& e = *areas_.current();
-    for (const Line& l : lines) {
-      ok(e.append_blank());
-      ok(e.replace("PHASE", l.phase));
-      ok(e.replace("PHASEDESC", l.phasedesc));
-      ok(e.replace("COSTCODE", l.costcode));
-      ok(e.replace("DESCRIPT", "WORK " + l.costcode));
-      ok(e.replace("QTY", l.qty));
-      ok(e.replace("UNIT", "SF"));
-      ok(e.replace("UNITCOST", l.unitcost));
-      ok(e.replace("DEPREC", l.deprec));
-    }
+    std::vector<testing::TestLine> rows;
+    for (const Line& l : lines)
+      rows.push_back({.phase = l.phase, .phasedesc = l.phasedesc, .costcode = l.costcode,
+                      .descript = "WORK " + l.costcode, .qty = l.qty, .unit = "SF", .unitcost = l.unitcost,
+                      .deprec = l.deprec});
+    ok(testing::append_lines(*areas_.current(), rows));
     ok(areas_.close_all());
   }
 

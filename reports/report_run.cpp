@@ -1,0 +1,52 @@
+#include "reports/report_run.h"
+
+#include "ui/dialogs.h"
+
+namespace cw::reports {
+
+ReportRun::ReportRun(ReportContext& r, std::string_view title, const char* proc)
+    : r_(r),
+      title_(title),
+      proc_(proc),
+      session_(r),
+      pages_(r.channel, figures::PageHeader{title, r.settings.x_comp, r.settings.x_line, r.state.today},
+             &r.channel.page) {}
+
+ReportRun::~ReportRun() { (void)r_.env.data.close_all(); }
+
+data::Table& ReportRun::open(int area, std::string_view table, std::string_view index) {
+  data::WorkAreas& areas = r_.env.data;
+  check(areas.select(area));
+  check(areas.use(table, index));
+  check(areas.current()->go_top());
+  return *areas.current();
+}
+
+void ReportRun::close_area(int area, int then) {
+  data::WorkAreas& areas = r_.env.data;
+  check(areas.select(area));
+  check(areas.close());
+  check(areas.select(then));
+}
+
+void ReportRun::no_records() {
+  ui::show_error(r_.env.console, "No records found!", ui::PopupColors::both(r_.env.colors.errcolor));
+}
+
+bool ReportRun::start_printing(bool may_go_to_file, std::string_view estimate) {
+  r_.channel.page = 1;
+  ui::show_wait_box(r_.env.console, r_.env.waitbox);
+  if (!(may_go_to_file ? session_.check_printer_or_file() : session_.check_printer())) return false;
+  r_.channel.name_job(job_title(title_, estimate));
+  r_.channel.set_console_output(false);
+  return true;
+}
+
+void ReportRun::check(const data::Status& st) const { data::fatal_unless_ok(st, proc_); }
+
+void ReportRun::close() {
+  session_.close();
+  check(r_.env.data.close_all());
+}
+
+}  // namespace cw::reports
