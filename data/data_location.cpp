@@ -24,11 +24,6 @@ std::string folder_of(const std::string& path) {
 
 namespace {
 
-std::string base_of(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The entry of `folder` whose name equals `name` without regard to case:
 // the exact spelling first, then the first in byte order. Empty when none.
 std::string find_entry(FileSystem& fs, const std::string& folder, std::string_view name) {
@@ -135,12 +130,6 @@ Status DataLocation::resolve(Drive drive, std::string_view name, std::string* pa
   *exists = !entry.empty();
   *path = join_path(dir, *exists ? entry : clean);
   return Status::Ok();
-}
-
-std::string beside_path(FileSystem& fs, const std::string& path) {
-  std::string want = base_of(path) + ".tmp";
-  std::string entry = find_entry(fs, folder_of(path), want);
-  return join_path(folder_of(path), entry.empty() ? want : entry);
 }
 
 // ---- open errors ----

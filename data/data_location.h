@@ -83,11 +83,6 @@ class DataLocation {
   Drive default_ = Drive::kA;
 };
 
-// The path of the scratch file written beside `path` before it is renamed
-// into place: an existing entry named like path + ".tmp" in any case (left by
-// an interrupted write), else path + ".tmp".
-std::string beside_path(FileSystem& fs, const std::string& path);
-
 // Joins a folder and a name ("" is the current folder).
 std::string join_path(const std::string& folder, const std::string& name);
 std::string folder_of(const std::string& path);

@@ -36,7 +36,10 @@ struct FolderStamp {
 enum class OpenMode {
   kRead,       // existing file, read only
   kReadWrite,  // existing file
-  kCreate,     // created or truncated, read and write
+  // A new file, read and write: fails when anything of that name is there
+  // already, a symbolic link included (never followed). For scratch files
+  // (data/atomic_file.h), whose names no one can know in advance.
+  kCreateNew,
 };
 
 class FileSystem {

@@ -67,7 +67,7 @@ std::string FolderLookup::find(const std::string& folder, std::string_view name)
 void FolderLookup::forget_folder_of(const std::string& path) { listings_.erase(folder_key(folder_of(path))); }
 
 Status FolderLookup::open(const std::string& path, OpenMode mode, std::unique_ptr<File>* out) {
-  if (mode == OpenMode::kCreate) forget_folder_of(path);
+  if (mode == OpenMode::kCreateNew) forget_folder_of(path);
   return base_.open(path, mode, out);
 }
 

@@ -37,7 +37,7 @@ class NtxIndex {
   NtxIndex(const NtxIndex&) = delete;
   NtxIndex& operator=(const NtxIndex&) = delete;
 
-  // Writes a complete new index beside `path` (path + ".tmp"), syncs it and
+  // Writes a complete new index beside `path` (data/atomic_file.h), syncs it and
   // renames it into place, so a crash leaves the old file or the new one.
   // Entries may come in any order; keys are cut or blank-padded to key_len.
   static Status build(FileSystem& fs, const std::string& path, const std::string& key_expr, int key_len,

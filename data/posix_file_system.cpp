@@ -80,7 +80,7 @@ Status PosixFileSystem::open(const std::string& path, OpenMode mode, std::unique
   switch (mode) {
     case OpenMode::kRead: flags |= O_RDONLY; break;
     case OpenMode::kReadWrite: flags |= O_RDWR; break;
-    case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
   }
   int fd = ::open(path.c_str(), flags, 0644);
   if (fd < 0) return os_status("open", path, errno);

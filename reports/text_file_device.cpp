@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/atomic_file.h"
 #include "data/file_name.h"
 
 namespace cw::reports {
@@ -32,8 +33,8 @@ data::Status TextFileDevice::begin() {
   bool exists = false;
   CW_RETURN_IF_ERROR(location_.resolve(file_, &path_, &exists));
   data::FileSystem& fs = location_.fs();
-  const std::string scratch = data::beside_path(fs, path_);
-  CW_RETURN_IF_ERROR(fs.open(scratch, data::OpenMode::kCreate, &out_));
+  std::string scratch;
+  CW_RETURN_IF_ERROR(data::create_scratch_beside(fs, path_, &scratch, &out_));
   scratch_ = scratch;
   written_ = 0;
   synced_ = false;

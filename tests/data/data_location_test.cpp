@@ -99,7 +99,7 @@ TEST(FileServices, CopyEraseExists) {
   ASSERT_OK(copy_file(d.location, b, a));
   EXPECT_EQ(d.fs.contents("run/owner.mem"), std::string("settings\0\x1a", 10)) << "the existing file, found by case";
   EXPECT_FALSE(d.fs.exists("run/OWNER.MEM"));
-  EXPECT_FALSE(d.fs.exists("run/owner.mem.tmp"));
+  EXPECT_TRUE(testing::scratch_files(d.fs, "run").empty());
 
   EXPECT_TRUE(file_exists(d.location, FileRef{Drive::kA, "OWNER.mem"}));
   ASSERT_OK(erase_file(d.location, FileRef{Drive::kA, "OWNER.MEM"}));
@@ -126,7 +126,7 @@ TEST(FileServices, InterruptedCopyLeavesTheOldTarget) {
     EXPECT_FALSE(copy_file(loc, FileRef{Drive::kA, "SRC.DBF"}, FileRef{Drive::kA, "DST.DBF"}).ok());
     faulty.disarm();
     EXPECT_EQ(mem.contents("run/DST.DBF"), "old contents");
-    EXPECT_FALSE(mem.exists("run/DST.DBF.tmp"));
+    EXPECT_TRUE(testing::scratch_files(mem, "run").empty());
   }
   ASSERT_OK(copy_file(loc, FileRef{Drive::kA, "SRC.DBF"}, FileRef{Drive::kA, "DST.DBF"}));
   EXPECT_EQ(mem.contents("run/DST.DBF"), "new contents");

@@ -49,6 +49,17 @@ struct MemoryData {
   TableEnv env() const { return areas.env(); }
 };
 
+// The scratch files (NAME.XXXXXXXXXXXX.tmp) among the entries of `folder`:
+// what a write beside left behind.
+inline std::vector<std::string> scratch_files(FileSystem& fs, const std::string& folder) {
+  std::vector<std::string> names, left;
+  (void)fs.list(folder, &names);
+  for (const auto& n : names) {
+    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".tmp") == 0) left.push_back(n);
+  }
+  return left;
+}
+
 inline std::string le16(unsigned v) { return le16_bytes(static_cast<uint16_t>(v)); }
 inline std::string le32(uint32_t v) { return le32_bytes(v); }
 

@@ -85,7 +85,7 @@ TEST(FolderLookup, SeesWhatTheProgramCreatesRenamesAndErasesAtOnce) {
   ASSERT_TRUE(erase_file(loc, FileRef{Drive::kA, "00124.DBF"}).ok());
   EXPECT_EQ(found(loc, "00124.DBF"), "");
   std::unique_ptr<File> f;
-  ASSERT_TRUE(loc.fs().open(dir.path() + "/NEW.NTX", OpenMode::kCreate, &f).ok());
+  ASSERT_TRUE(loc.fs().open(dir.path() + "/NEW.NTX", OpenMode::kCreateNew, &f).ok());
   EXPECT_EQ(found(loc, "new.ntx"), "NEW.NTX");
 }
 

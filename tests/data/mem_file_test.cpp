@@ -158,7 +158,7 @@ TEST(MemFile, FailedSaveLeavesTheOldFile) {
               Status::Code::kIoError);
     faulty.disarm();
     EXPECT_EQ(mem.contents("run/OWNER.MEM"), old);
-    EXPECT_FALSE(mem.exists("run/OWNER.MEM.tmp"));
+    EXPECT_TRUE(testing::scratch_files(mem, "run").empty());
   }
   // Drive B not ready: the prompt is raised with code 21.
   testing::ScriptedOpenErrors prompt({false});

@@ -1,4 +1,5 @@
 #include "data/ntx_index.h"
+#include "tests/data/data_test_support.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -68,9 +69,9 @@ class FaultyMemoryFileSystem final : public FileSystem {
 
   Status open(const std::string& path, OpenMode mode, std::unique_ptr<File>* out) override {
     auto it = files.find(path);
-    if (mode == OpenMode::kCreate) {
-      if (it == files.end()) it = files.emplace(path, std::make_shared<std::string>()).first;
-      it->second->clear();
+    if (mode == OpenMode::kCreateNew) {
+      if (it != files.end()) return Status::IoError("open " + path + ": file exists", EEXIST);
+      it = files.emplace(path, std::make_shared<std::string>()).first;
     } else if (it == files.end()) {
       return Status::NotFound("open " + path);
     }
@@ -443,14 +444,14 @@ TEST_F(NtxIndexTest, FailedRebuildKeepsTheOldIndex) {
     fs.fail_sync = fs.fail_rename = false;
     EXPECT_FALSE(ix);
     EXPECT_EQ(fs.bytes(path), before);
-    EXPECT_FALSE(fs.exists(path + ".tmp"));
+    EXPECT_TRUE(testing::scratch_files(fs, "").empty());
   }
 
   auto ix = build(2, many, 2);  // and a rebuild that works replaces it
   ASSERT_TRUE(ix);
   EXPECT_EQ(ix->stamp(), 2u);
   EXPECT_EQ(ix->entry_count(), 500u);
-  EXPECT_FALSE(fs.exists(path + ".tmp"));
+  EXPECT_TRUE(testing::scratch_files(fs, "").empty());
 }
 
 TEST_F(NtxIndexTest, FileLeftMidChangeIsReportedCorrupt) {

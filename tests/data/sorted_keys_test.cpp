@@ -68,7 +68,7 @@ TEST(SortedKeys, IndexBuildFromSortedEntriesRefusesDisorder) {
     EXPECT_EQ(st.code(), Status::Code::kInvalid) << c.what;
     EXPECT_EQ(st.message(), c.message) << c.what;
     EXPECT_FALSE(fs.exists("run/X.ntx")) << c.what;
-    EXPECT_FALSE(fs.exists("run/X.ntx.tmp")) << c.what;
+    EXPECT_TRUE(testing::scratch_files(fs, "run").empty()) << c.what;
   }
 }
 

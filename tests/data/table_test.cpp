@@ -336,7 +336,7 @@ TEST(Pack, RemovesDeletedRecordsRebuildsTheIndexAndGoesToTheFirst) {
   ASSERT_OK(d.areas.close());
   ASSERT_OK(d.areas.use("P1", "P1"));
   EXPECT_EQ(walk(*d.areas.current()), (std::vector<std::string>{"a", "a2"}));
-  EXPECT_FALSE(d.fs.exists("run/P1.dbf.tmp"));
+  EXPECT_TRUE(testing::scratch_files(d.fs, "run").empty());
 }
 
 TEST(Scan, VisitsEveryRecordOnceInStoredOrderPassingOverDeletedOnesWithoutMoving) {

@@ -50,7 +50,7 @@ int run_form(cw::ui::Console& console, const cw::Clock& clock) {
     std::unique_ptr<cw::data::File> f;
     const std::string text =
         "[" + name + "] [" + cw::str_number(deduct, 10, 2) + "] [" + loss.to_dbf() + "]\n";
-    if (!fs.open("SAVED.TXT", cw::data::OpenMode::kCreate, &f).ok() || !f->write_at(0, text.data(), text.size()).ok() ||
+    if (!fs.open("SAVED.TXT", cw::data::OpenMode::kCreateNew, &f).ok() || !f->write_at(0, text.data(), text.size()).ok() ||
         !f->sync().ok())
       return 1;
     s.write(24, 0, "Saved. Press a key.");

@@ -1,9 +1,15 @@
 // Report text files: their names, and what a failing disk leaves behind.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <string>
 
 #include "data/data_location.h"
+#include "tests/data/data_test_support.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/memory_file_system.h"
 #include "reports/page_header.h"
 #include "reports/print_channel.h"
@@ -75,6 +81,25 @@ TEST_F(TextFileTest, AReportCutOffLeavesTheFileThatWasThere) {
   std::vector<std::string> names;
   ASSERT_TRUE(mem.list("/data", &names).ok());
   EXPECT_EQ(names, std::vector<std::string>{"OLD.PRN"});  // no scratch file left
+}
+
+TEST(TextFile, ALinkPlantedAtTheOldScratchNameCatchesNothing) {
+  data::testing::TempDir dir, outside;
+  const std::string victim = outside.path() + "/precious";
+  std::ofstream(victim) << "keep me";
+  for (const char* planted : {"/ABC.PRN.tmp", "/ABC.PRN.TMP"})
+    ASSERT_EQ(::symlink(victim.c_str(), (dir.path() + planted).c_str()), 0);
+  data::PosixFileSystem fs;
+  data::DataLocation location{fs, dir.path()};
+  TextFileDevice file(location, data::FileRef{data::Drive::kDefault, "ABC.PRN"});
+  ASSERT_TRUE(file.begin().ok());
+  ASSERT_TRUE(file.write("REPORT\f").ok());
+  ASSERT_TRUE(file.finish().ok());
+  EXPECT_EQ(cw::testing::file_bytes(victim), "keep me");
+  struct stat st;
+  ASSERT_EQ(::lstat((dir.path() + "/ABC.PRN").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode)) << "the report is a file of its own, not a link";
+  EXPECT_EQ(cw::testing::file_bytes(dir.path() + "/ABC.PRN"), "REPORT\f");
 }
 
 TEST(PageHeader, PageNumbersCompanyAndTitle) {

@@ -130,24 +130,16 @@ size_t CrashFileSystem::pending_changes() const {
 Status CrashFileSystem::open(const std::string& path, OpenMode mode, std::unique_ptr<File>* out) {
   if (img_.dirs.count(path)) return Status::IoError("open " + path + ": is a directory", EISDIR);
   auto it = img_.live_names.find(path);
-  if (mode == OpenMode::kCreate) {
+  if (mode == OpenMode::kCreateNew) {
     const std::string folder = folder_of_path(path);
     if (!is_directory(folder)) return Status::NotFound("open " + path + ": no such folder", 3);
+    if (it != img_.live_names.end()) return Status::IoError("open " + path + ": file exists", EEXIST);
     if (!mutate()) return power_error("create", path);
-    if (it == img_.live_names.end()) {
-      const int id = img_.next_inode++;
-      img_.inodes[id];
-      img_.live_names[path] = id;
-      img_.pending_folder.push_back({FolderChange::kLink, folder, path, "", id});
-      *out = std::make_unique<CrashFile>(this, id, true, path);
-    } else {
-      Inode& node = img_.inodes[it->second];
-      Inode::Change c;
-      c.truncate = true;
-      apply_change(node.live, c);
-      node.pending.push_back(std::move(c));
-      *out = std::make_unique<CrashFile>(this, it->second, true, path);
-    }
+    const int id = img_.next_inode++;
+    img_.inodes[id];
+    img_.live_names[path] = id;
+    img_.pending_folder.push_back({FolderChange::kLink, folder, path, "", id});
+    *out = std::make_unique<CrashFile>(this, id, true, path);
     return Status::Ok();
   }
   if (it == img_.live_names.end()) return Status::NotFound("open " + path + ": no such file", 2);

@@ -66,13 +66,10 @@ bool MemoryFileSystem::dir_exists(const std::string& path) const { return dirs_.
 Status MemoryFileSystem::open(const std::string& path, OpenMode mode, std::unique_ptr<File>* out) {
   if (dir_exists(path)) return Status::IoError("open " + path + ": is a directory", EISDIR);
   auto it = files_.find(path);
-  if (mode == OpenMode::kCreate) {
+  if (mode == OpenMode::kCreateNew) {
     if (!dir_exists(parent_of(path))) return Status::NotFound("open " + path + ": no such folder", 3);
-    if (it == files_.end()) {
-      it = files_.emplace(path, std::make_shared<Node>()).first;
-    } else {
-      it->second->data.clear();
-    }
+    if (it != files_.end()) return Status::IoError("open " + path + ": file exists", EEXIST);
+    it = files_.emplace(path, std::make_shared<Node>()).first;
     *out = std::make_unique<MemoryFile>(it->second, true);
     return Status::Ok();
   }

@@ -2,6 +2,8 @@
 // changes; a good price list read back by dbfread and by the data engine
 // through the cost code index, as the program browses it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/tool/tool_fixture.h"
 #include "tool/cost_codes.h"
@@ -216,6 +218,31 @@ TEST(ImportCodes, WhatExportWritesReplaceTakesBack) {
             "codes.csv: line 3: the cost code \"0100\" is already on line 2\n"
             "claimwright-tool: nothing was imported; the cost codes are unchanged\n");
   EXPECT_EQ(folder.read("ES_COSTH.dbf"), dbf);
+}
+
+TEST(ImportCodes, LinksPlantedAtTheOldScratchNamesCatchNothing) {
+  DataFolder folder;
+  folder.add_code("20", "PL", "SINK", "EA", 245);
+  TempDir outside;
+  const std::string victim = outside.path() + "/precious";
+  std::ofstream(victim) << "keep me";
+  const std::vector<std::string> written = {"ES_COSTH.dbf", "Es_costx.ntx", "codes.csv"};
+  for (const auto& name : written)
+    ASSERT_EQ(::symlink(victim.c_str(), folder.file(name + ".tmp").c_str()), 0) << name;
+  folder.write("list.csv", "30,PL,TAP,EA,12.5\n");
+
+  Outcome r = run_tool(folder.path(), {"import-codes", "list.csv", "--replace"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = run_tool(folder.path(), {"export", "codes", "-o", "codes.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  EXPECT_EQ(slurp(victim), "keep me");
+  for (const auto& name : written) {
+    struct stat st;
+    ASSERT_EQ(::lstat(folder.file(name).c_str(), &st), 0) << name;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << name << " must be a file of its own, not a link";
+  }
+  EXPECT_EQ(dbfread_codes(folder), "30|PL|TAP|EA|12.5\n");
 }
 
 }  // namespace
