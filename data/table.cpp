@@ -794,6 +794,12 @@ Status Table::drop_deleted(bool* rewritten, const std::function<bool(const Recor
   if (!any_deleted) return Status::Ok();
 
   CW_RETURN_IF_ERROR(begin_change());
+  // Until the new file is in place the marks are in the table, and only the
+  // mark left set has the next open finish the pack: also when the change
+  // never returns (N at the open-error prompt ends the program from inside
+  // it, and closing the table on the way out must not clear the mark).
+  const bool was_in_step = index_in_step_;
+  index_fell_behind();
   uint32_t next = 1, chunk_first = 1, chunk_count = 0;
   DbfFile::RecordSource kept = [&](std::string* rec, bool* got) -> Status {
     for (;;) {
@@ -835,6 +841,8 @@ Status Table::drop_deleted(bool* rewritten, const std::function<bool(const Recor
     *rewritten = true;
     if (recno_ > record_count()) set_eof();
   }
+  // Without an index to rebuild, a table written whole is in step again.
+  if (st.ok() && !index_) index_in_step_ = was_in_step;
   return failed_change(st);
 }
 

@@ -15,6 +15,7 @@
 #include "tests/support/screen_text.h"
 #include "tests/support/test_console.h"
 #include "ui/dialogs.h"
+#include "ui/failure.h"
 
 namespace cw::maint {
 namespace {
@@ -621,6 +622,43 @@ TEST_F(MasterBrowseTest, DeletionThatCannotBePackedLeavesEveryRecordAsItWas) {
     ASSERT_TRUE(areas.close().ok());
     EXPECT_EQ(marks, (std::vector<std::string>{"0100", "0150", "0200"}));
   }
+}
+
+// The program's open-error prompt: "Retry? (Y/N)" on row 0, N ends the run.
+class RowZeroPrompt final : public data::OpenErrorHandler {
+ public:
+  explicit RowZeroPrompt(ui::Console& console) : console_(console) {}
+  bool retry(const std::string& file_name, int dos_code) override {
+    return ui::retry_prompt(console_, ui::open_error_text(file_name, dos_code));
+  }
+
+ private:
+  ui::Console& console_;
+};
+
+TEST_F(MasterBrowseTest, ADeletionWhosePackWasCutShortIsFinishedAtTheNextOpen) {
+  use_module("bs");
+  add_codes({"0100", "0150", "0200"});
+  RowZeroPrompt prompt(tc.console);
+  areas.set_open_error_handler(&prompt);
+  bool armed = false;  // from the first key on, the pack cannot put its file in place
+  tc.keys.before_key = [&](size_t) {
+    if (!armed) faulty.fail_at(data::FaultyFileSystem::Op::kRename, 1, data::FaultyFileSystem::Action::kFail, true);
+    armed = true;
+  };
+  keys({key::kDown, 'd', 'y', 'n'});  // confirmed; N at "Retry? (Y/N)" ends the program
+  EXPECT_THROW(run(), cw::ProgramEnd);
+  EXPECT_TRUE(shows(last_seen(), "Retry? (Y/N)"));
+  tc.keys.before_key = nullptr;
+  faulty.disarm();
+  areas.set_open_error_handler(nullptr);
+  ASSERT_TRUE(areas.close_all().ok());  // the program's end closes its tables
+
+  // The next start: the confirmed deletion is done, in the file too.
+  EXPECT_EQ(codes(), (std::vector<std::string>{"0100", "0200"}));
+  std::unique_ptr<data::Table> raw;
+  ASSERT_TRUE(areas.open_scratch("ES_COSTH", true, &raw).ok());
+  EXPECT_EQ(raw->record_count(), 2u);
 }
 
 }  // namespace
