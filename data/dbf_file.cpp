@@ -202,6 +202,12 @@ Status DbfFile::open(FileSystem& fs, const std::string& path, bool writable, Dat
     pos += kDescriptorSize;
   }
   if (fields.empty()) return damaged(path, "no fields");
+  // Some writers leave zero bytes between the end mark and the records; any
+  // other byte there is a header length that does not match the fields,
+  // and reading from it would take every record a few bytes off.
+  for (size_t i = pos + 1; i < desc.size(); ++i) {
+    if (desc[i] != '\0') return damaged(path, "header length does not match its fields");
+  }
   TableLayout layout;
   Status st = TableLayout::make(fields, &layout, /*strict_decimals=*/false);
   if (!st.ok()) return damaged(path, st.message());
@@ -289,12 +295,14 @@ Status DbfFile::read_record(uint32_t recno, std::string* out, bool keep) {
       return Status::Ok();
     }
     CW_RETURN_IF_ERROR(read_records(recno, 1, out));
+    CW_RETURN_IF_ERROR(check_flag(recno, *out));
     if (keep) kept_records_.put(recno, *out);
     return Status::Ok();
   }
   if (exact_reads_ < kExactReads) {
     ++exact_reads_;
-    return read_records(recno, 1, out);
+    CW_RETURN_IF_ERROR(read_records(recno, 1, out));
+    return check_flag(recno, *out);
   }
   const size_t len = static_cast<size_t>(layout_.record_length());
   out->resize(len);
@@ -311,6 +319,19 @@ Status DbfFile::read_record(uint32_t recno, std::string* out, bool keep) {
     std::memcpy(out->data() + done, b->data() + from, n);
     done += n;
     at += n;
+  }
+  return check_flag(recno, *out);
+}
+
+Status DbfFile::check_flag(uint32_t recno, std::string_view record) const {
+  if (record.empty() || record[0] == ' ' || record[0] == '*') return Status::Ok();
+  return damaged(path_, "record " + std::to_string(recno) + " has no valid deletion mark");
+}
+
+Status DbfFile::check_flags(uint32_t first, std::string_view records) const {
+  const size_t len = static_cast<size_t>(layout_.record_length());
+  for (size_t at = 0; at < records.size(); at += len) {
+    CW_RETURN_IF_ERROR(check_flag(first + static_cast<uint32_t>(at / len), records.substr(at, len)));
   }
   return Status::Ok();
 }
@@ -396,6 +417,21 @@ Status DbfFile::append_records(std::string_view records) {
   dirty_ = true;
   CW_RETURN_IF_ERROR(write_at(record_offset(count_ + 1), bytes.data(), bytes.size()));
   count_ += static_cast<uint32_t>(n);
+  return Status::Ok();
+}
+
+Status DbfFile::records_past_count(uint32_t* out) {
+  *out = 0;
+  uint64_t size = 0;
+  CW_RETURN_IF_ERROR(file_->size(&size));
+  const size_t len = static_cast<size_t>(layout_.record_length());
+  std::string rec(len, '\0');
+  for (uint64_t at = record_offset(count_ + 1); at + len <= size && *out < 0xFFFFFFFFu - count_; at += len) {
+    size_t got = 0;
+    CW_RETURN_IF_ERROR(file_->read_at(at, len, rec.data(), &got));
+    if (got != len || (rec[0] != ' ' && rec[0] != '*')) break;
+    ++*out;
+  }
   return Status::Ok();
 }
 

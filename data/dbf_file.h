@@ -64,9 +64,13 @@ class DbfFile {
   // write through this handle drops the blocks it touches.
   // With `keep`, a record of a file too large for the blocks is kept too.
   Status read_record(uint32_t recno, std::string* out, bool keep = false);
+  // A record whose deletion flag is neither ' ' nor '*' is damage
+  // (Status::Corrupt naming the file and the record).
   // Reads `n` consecutive records starting at `first` into one buffer,
-  // straight from the file.
+  // straight from the file, flags unchecked (check_flags does that).
   Status read_records(uint32_t first, uint32_t n, std::string* out);
+  // Checks the deletion flags of `records`, read from record `first` on.
+  Status check_flags(uint32_t first, std::string_view records) const;
   // Overwrites record `recno` (exactly record_length bytes).
   Status write_record(uint32_t recno, std::string_view bytes);
   // Adds a record at the end (with the end mark after it); the header's count
@@ -75,6 +79,12 @@ class DbfFile {
   // Adds records (each exactly record_length bytes, one after another) in
   // one write; the count follows at commit(), as for append_record.
   Status append_records(std::string_view records);
+
+  // How many whole records, each with a valid deletion flag, the file holds
+  // right after the counted ones: appends that never reached their commit
+  // point, or a record count that damage made too low. They are not part of
+  // the table (the next append overwrites them); the check tool reports them.
+  Status records_past_count(uint32_t* out);
 
   // Takes back the appends made since the last commit beyond the first
   // `keep` records (they no longer count); for a change that failed.
@@ -101,6 +111,7 @@ class DbfFile {
   // the end of the file), read when missing.
   Status block(uint64_t block, const std::string** out);
   Status mark_updated();
+  Status check_flag(uint32_t recno, std::string_view record) const;
   uint64_t record_offset(uint32_t recno) const;
   std::string name_for_messages() const;
 

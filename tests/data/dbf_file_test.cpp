@@ -101,6 +101,10 @@ TEST(DbfFormat, DamagedOrForeignFilesAreRefusedNamingTheFile) {
       {"empty field name", [](std::string& f) { f[32] = '\0'; }, "bad field name"},
       {"no terminator", [](std::string& f) { f[128] = ' '; }, "no end mark after the field descriptors"},
       {"no fields", [](std::string& f) { f[32] = '\x0d'; f.replace(8, 2, le16(65)); }, "no fields"},
+      {"header length a byte too large", [](std::string& f) { f.replace(8, 2, le16(130)); },
+       "header length does not match its fields"},
+      {"deletion flag neither blank nor *", [](std::string& f) { f[129] = '1'; },
+       "record 1 has no valid deletion mark"},
   };
   for (const auto& c : cases) {
     MemoryData d;
