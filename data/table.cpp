@@ -218,14 +218,20 @@ Status Table::go_bottom() { return go_edge(false); }
 // end and before its beginning at once.
 Status Table::go_edge(bool top) {
   bof_ = false;
+  walk_from_top_ = false;
   if (index_) {
     CW_RETURN_IF_ERROR(from_index(top ? index_->first() : index_->last()));
     if (index_->eof()) {
       set_eof();
       bof_ = true;
+      // An empty index of a table with records leaves them all out.
+      if (record_count() > 0) return index_corrupted();
       return Status::Ok();
     }
-    return load_index_entry();
+    CW_RETURN_IF_ERROR(load_index_entry());
+    walk_from_top_ = top;
+    walk_seen_ = 1;
+    return Status::Ok();
   }
   if (record_count() == 0) {
     set_eof();
@@ -246,9 +252,13 @@ Status Table::skip(long n, long* moved) {
           CW_RETURN_IF_ERROR(from_index(index_->next()));
           if (index_->eof()) break;
           ++m;
+          ++walk_seen_;
         }
         if (m < n) {
+          const bool walked_all = walk_from_top_;
+          walk_from_top_ = false;
           set_eof();
+          if (walked_all && walk_seen_ != record_count()) return index_corrupted();
         } else {
           CW_RETURN_IF_ERROR(load_index_entry());
         }
@@ -265,6 +275,7 @@ Status Table::skip(long n, long* moved) {
     }
   } else if (n < 0) {
     bof_ = false;
+    walk_from_top_ = false;
     if (record_count() == 0) {
       bof_ = true;
     } else {
@@ -324,6 +335,7 @@ Status Table::skip_rows(long n, long* moved) {
 
 Status Table::go_to(uint32_t recno) {
   bof_ = false;
+  walk_from_top_ = false;
   if (recno < 1 || recno > record_count()) {
     set_eof();
     return Status::Ok();
@@ -335,6 +347,7 @@ Status Table::go_to(uint32_t recno) {
 Status Table::seek(std::string_view prefix, bool* found) {
   if (!index_) return Status::Invalid("seek: " + name_ + ".dbf has no index attached");
   bof_ = false;
+  walk_from_top_ = false;
   bool f = false;
   if (prefix.empty()) {
     CW_RETURN_IF_ERROR(go_top());
@@ -356,6 +369,7 @@ Status Table::seek(std::string_view prefix, bool* found) {
 Status Table::seek_at_or_after(std::string_view key) {
   if (!index_) return Status::Invalid("seek: " + name_ + ".dbf has no index attached");
   bof_ = false;
+  walk_from_top_ = false;
   bool f = false;
   CW_RETURN_IF_ERROR(index_->seek(key, &f));
   if (index_->eof()) {
@@ -393,6 +407,7 @@ Status Table::collect_keys(SortedKeys* keys) {
   for (uint32_t first = 1; first <= n; first += kChunkRecords) {
     uint32_t count = std::min(kChunkRecords, n - first + 1);
     CW_RETURN_IF_ERROR(dbf_->read_records(first, count, &chunk));
+    CW_RETURN_IF_ERROR(dbf_->check_flags(first, chunk));
     for (uint32_t i = 0; i < count; ++i) {
       keys->add(key_.key_of(Record(layout(), std::string_view(chunk).substr(i * len, len))));
     }
@@ -519,10 +534,12 @@ Status Table::attach_index(std::string_view index_name) {
   if (!KeyExpression::parse(idx->key_expr(), layout(), &key).ok() || key.key_length() != idx->key_len()) {
     return refused_index();
   }
-  if (idx->table_records() != record_count()) {
-    // Same stamp, other record count: the process stopped between writing
-    // the table and writing the index. The index is this table's, only
-    // behind; rebuild it (beside, then renamed) instead of failing.
+  // Same stamp, other record count: the process stopped between writing the
+  // table and writing the index. The index is this table's, only behind;
+  // rebuild it (beside, then renamed) instead of failing. The same for one
+  // that does not hold an entry for every record it describes: a walk over
+  // it would pass records over.
+  if (idx->table_records() != record_count() || idx->entry_count() != idx->table_records()) {
     idx.reset();
     CW_RETURN_IF_ERROR(failed_change(rebuild_index(path, key)));
     return go_top();
@@ -549,6 +566,7 @@ void Table::detach_index() {
 
 Status Table::begin_change() {
   if (read_only_) return Status::Invalid(name_ + ".dbf is open for reading only");
+  walk_from_top_ = false;
   const bool indexed = index_ != nullptr || dbf_->stamp() != 0;
   if (indexed && !dbf_->index_stale()) CW_RETURN_IF_ERROR(dbf_->set_index_state(dbf_->stamp(), true));
   if (!index_ && dbf_->stamp() != 0) index_fell_behind();
@@ -789,6 +807,7 @@ Status Table::drop_deleted(bool* rewritten, const std::function<bool(const Recor
   for (uint32_t first = 1; first <= n && !any_deleted; first += kChunkRecords) {
     uint32_t count = std::min(kChunkRecords, n - first + 1);
     CW_RETURN_IF_ERROR(dbf_->read_records(first, count, &chunk));
+    CW_RETURN_IF_ERROR(dbf_->check_flags(first, chunk));
     for (uint32_t i = 0; i < count; ++i) any_deleted = any_deleted || dropped(std::string_view(chunk).substr(i * len, len));
   }
   if (!any_deleted) return Status::Ok();
@@ -811,6 +830,7 @@ Status Table::drop_deleted(bool* rewritten, const std::function<bool(const Recor
         chunk_first = next;
         chunk_count = std::min(kChunkRecords, n - next + 1);
         CW_RETURN_IF_ERROR(dbf_->read_records(chunk_first, chunk_count, &chunk));
+        CW_RETURN_IF_ERROR(dbf_->check_flags(chunk_first, chunk));
       }
       std::string_view r = std::string_view(chunk).substr((next - chunk_first) * len, len);
       ++next;
@@ -853,6 +873,7 @@ Status Table::scan(const std::function<Status(const Record&)>& visit) {
   for (uint32_t first = 1; first <= n; first += kChunkRecords) {
     const uint32_t count = std::min(kChunkRecords, n - first + 1);
     CW_RETURN_IF_ERROR(dbf_->read_records(first, count, &chunk));
+    CW_RETURN_IF_ERROR(dbf_->check_flags(first, chunk));
     for (uint32_t i = 0; i < count; ++i) {
       const Record r(layout(), std::string_view(chunk).substr(i * len, len));
       if (!r.deleted()) CW_RETURN_IF_ERROR(visit(r));

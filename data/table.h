@@ -304,6 +304,13 @@ class Table {
   // changed it was cut off.
   bool cut_off_;
 
+  // A walk in index order from the first record: how many entries it has
+  // stood on. Reaching the end, it must have visited every record of the
+  // table; an index that leaves entries out would otherwise hide records.
+  // Any other move or change ends the walk.
+  bool walk_from_top_ = false;
+  uint32_t walk_seen_ = 0;
+
   uint32_t recno_ = 0;
   bool eof_ = true;
   bool bof_ = false;

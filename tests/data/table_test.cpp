@@ -7,6 +7,7 @@
 
 #include "data/layouts.h"
 #include "data_test_support.h"
+#include "tests/support/ntx_pages.h"
 
 namespace cw::data {
 namespace {
@@ -443,6 +444,39 @@ TEST(IndexTie, EntryPastTheTableBlamesTheIndex) {
   ASSERT_OK(d.areas.close_all());
   ASSERT_OK(d.areas.use("T4", "T4"));
   EXPECT_EQ(walk(*d.areas.current()), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(IndexTie, AnIndexWhoseTreeLeavesRecordsOutHidesNone) {
+  // Whole pages, one record without its entry. With the header's entry
+  // count matching the tree, the attach sees it short of the table and
+  // rebuilds it; with the count matching the table, the walk that reaches
+  // the end has visited too few and blames the index, rebuilt at reopen.
+  for (const bool header_counts_all : {false, true}) {
+    SCOPED_TRACE(header_counts_all ? "header counts every record" : "header counts the tree");
+    MemoryData d;
+    open_estimate(d, "T5", {{"1", "", "a"}, {"2", "", "b"}, {"3", "", "c"}});
+    ASSERT_OK(d.areas.close_all());
+    const uint32_t stamp = table_stamp(d, "run/T5.dbf");
+    std::unique_ptr<NtxIndex> idx;
+    ASSERT_OK(NtxIndex::build(d.fs, "run/T5.ntx", "phase+Costcode", 6, stamp, 3, {{"1     ", 1}, {"3     ", 3}}, &idx));
+    idx.reset();
+    if (header_counts_all) {
+      std::string ntx = d.fs.contents("run/T5.ntx");
+      put_le32(ntx.data() + 32, 3);
+      testing::seal_ntx_page(ntx, 0);
+      d.fs.set_contents("run/T5.ntx", ntx);
+    }
+    ASSERT_OK(d.areas.use("T5", "T5"));
+    if (header_counts_all) {
+      const Status st = d.areas.current()->for_each([](Table&) { return Status::Ok(); });
+      EXPECT_EQ(st.code(), Status::Code::kCorrupt);
+      EXPECT_EQ(st.message(), "index file corrupted: T5.ntx");
+      ASSERT_OK(d.areas.close_all());
+      ASSERT_OK(d.areas.use("T5", "T5"));
+    }
+    EXPECT_EQ(walk(*d.areas.current()), (std::vector<std::string>{"a", "b", "c"}));
+    ASSERT_OK(d.areas.close_all());
+  }
 }
 
 TEST(IndexTie, IndexBehindTheTableIsRebuiltNotRefused) {
