@@ -69,6 +69,7 @@ struct TableFinding {
   std::string path;
   std::unique_ptr<data::DbfFile> dbf;
   uint32_t deleted = 0;
+  uint32_t past_count = 0;  // whole records after the counted ones
 };
 
 // The fields the program reads from a table of this kind must be there
@@ -204,13 +205,28 @@ TableFinding Checker::check_table(const std::string& base, const data::TableLayo
       }
     }
   }
+  st = t.dbf->records_past_count(&t.past_count);
+  if (!st.ok()) {
+    report(*entry, "cannot be read to its end: " + st.message() + note, false);
+    return t;
+  }
+  std::string problems;
+  if (t.past_count > 0) {
+    // The program opens the table with its counted records and the next
+    // append overwrites the others: say so before a repair builds on them.
+    problems = "holds " + count_text(t.past_count, "whole record", "whole records") + " past its record count of " +
+               std::to_string(n) +
+               ": either a change cut off before its commit point (by a crash or a failed write) or a damaged "
+               "record count; the program reads only the " + count_text(n, "counted record", "counted records");
+  }
   if (extra) {
     const std::string problem = extra(*t.dbf);
-    if (!problem.empty()) {
-      report(*entry, problem + note, false);
-      t.whole = true;  // readable to its end: its index can still be checked
-      return t;
-    }
+    if (!problem.empty()) problems += (problems.empty() ? "" : "; ") + problem;
+  }
+  if (!problems.empty()) {
+    report(*entry, problems + note, false);
+    t.whole = true;  // readable to its end: its index can still be checked
+    return t;
   }
   t.whole = true;
   std::string verdict = "ok (" + count_text(n, "record", "records");
@@ -318,6 +334,7 @@ void Checker::check_index(TableFinding& table, const std::string& table_base, co
            false);
     return;
   }
+  const uint32_t n_counted = table.dbf->record_count();
   table.dbf.reset();  // the table is reopened for writing
   std::unique_ptr<data::Table> t;
   Status st = data::Table::open(session_.areas().env(), table_base, false, &t);
@@ -325,6 +342,14 @@ void Checker::check_index(TableFinding& table, const std::string& table_base, co
   if (st.ok()) st = t->close();
   if (!st.ok()) {
     report(shown, problem + "; could not be rebuilt: " + st.message(), false);
+    return;
+  }
+  if (table.past_count > 0) {
+    // Rebuilt for the counted records; what lies past them stays reported.
+    report(shown,
+           problem + "; rebuilt for the " + count_text(n_counted, "counted record", "counted records") + ", not for the " +
+               count_text(table.past_count, "record", "records") + " past the count",
+           false);
     return;
   }
   report(shown, problem + "; rebuilt", true);

@@ -117,6 +117,31 @@ TEST_F(CheckTest, AnInterruptedDeletionIsLeftForTheProgramToFinish) {
   EXPECT_EQ(r.status, 0) << r.out;
 }
 
+TEST_F(CheckTest, RecordsPastTheCountAreReportedAndARepairSaysSo) {
+  // The record count lowered by one (bytes 4-7): the second line lies past it.
+  std::string dbf = folder.read("00123.dbf");
+  dbf[4] = '\x01';
+  folder.write("00123.dbf", dbf);
+  const std::string past =
+      "holds 1 whole record past its record count of 1: either a change cut off before its commit point (by a crash "
+      "or a failed write) or a damaged record count; the program reads only the 1 counted record";
+  Outcome r = run_tool(folder.path(), {"check"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(line_for(r.out, "00123.dbf"), past) << r.out;
+  EXPECT_EQ(line_for(r.out, "00123.ntx"), "describes 2 records, its table has 1");
+
+  r = run_tool(folder.path(), {"check", "--repair"});
+  EXPECT_EQ(r.status, 1) << "the evidence is never passed over in silence";
+  EXPECT_EQ(line_for(r.out, "00123.dbf"), past);
+  EXPECT_EQ(line_for(r.out, "00123.ntx"),
+            "describes 2 records, its table has 1; rebuilt for the 1 counted record, not for the 1 record past the "
+            "count");
+  r = run_tool(folder.path(), {"check"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(line_for(r.out, "00123.dbf"), past) << "the records past the count are still there";
+  EXPECT_EQ(line_for(r.out, "00123.ntx"), "ok");
+}
+
 TEST_F(CheckTest, DamagedTablesAndRegisterFaultsAreReportedAndLeftAlone) {
   // A header that claims more records than the file holds.
   std::string dbf = folder.read("00123.dbf");
