@@ -152,6 +152,7 @@ DbfFile::DbfFile(std::string path, std::unique_ptr<File> file, TableLayout layou
       header_len_(header_len),
       count_(count),
       header_count_(count),
+      committed_count_(count),
       stamp_(stamp),
       index_stale_(stale),
       today_(today),
@@ -454,6 +455,7 @@ Status DbfFile::commit() {
     CW_RETURN_IF_ERROR(file_->sync());
   }
   dirty_ = false;
+  committed_count_ = count_;
   return Status::Ok();
 }
 

@@ -88,8 +88,10 @@ class DbfFile {
 
   // Takes back the appends made since the last commit beyond the first
   // `keep` records (they no longer count); for a change that failed.
+  // Also after a commit that failed once it had written the new count: the
+  // count is written again at the next commit.
   void take_back_appends(uint32_t keep) {
-    count_ = std::min(count_, std::max(keep, header_count_));
+    count_ = std::min(count_, std::max(keep, committed_count_));
     kept_records_.clear();  // a record appended again under a number taken back is another record
   }
 
@@ -121,6 +123,7 @@ class DbfFile {
   uint32_t header_len_;
   uint32_t count_;         // records, appended ones included
   uint32_t header_count_;  // the count written in the header
+  uint32_t committed_count_;  // the count as of the last commit that succeeded
   bool dirty_ = false;     // records written since the last commit
   uint32_t stamp_;
   bool index_stale_;

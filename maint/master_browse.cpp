@@ -154,7 +154,7 @@ class MasterBrowse {
     ui::set_cursor_lines(s, 32, 0);
     s.set_color(previous);
     if (!left_with_esc) {
-      if (dup_entry(env_.data, s, newest)) {
+      if (estimate_number_taken(env_.data, s, newest)) {
         ui::show_error(env_.console, "Duplicate file number!", ui::PopupColors::both(env_.colors.errcolor));
       } else {
         run_form(true, newest);
@@ -290,6 +290,26 @@ bool dup_entry(data::WorkAreas& data, ui::Screen& screen, std::string_view testi
   data::fatal_unless_ok(data.current()->go_to(recno), "DUP_ENTRY");
   screen.set_cursor(row, col);
   return found;
+}
+
+bool estimate_number_taken(data::WorkAreas& data, ui::Screen& screen, std::string_view number) {
+  // Every spelling of the number's letters in upper and lower case: at
+  // most 2^8 look-ups, each one seek.
+  std::vector<size_t> letters;
+  for (size_t i = 0; i < number.size(); ++i) {
+    const char c = number[i];
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) letters.push_back(i);
+  }
+  std::string spelled(number);
+  for (uint32_t mask = 0; mask < (1u << letters.size()); ++mask) {
+    for (size_t b = 0; b < letters.size(); ++b) {
+      char& c = spelled[letters[b]];
+      const char upper = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+      c = (mask >> b) & 1 ? static_cast<char>(upper + 32) : upper;
+    }
+    if (dup_entry(data, screen, spelled)) return true;
+  }
+  return false;
 }
 
 void manitem(ModuleEnv& env, const data::ModuleParams& params, CurrentEstimate& estimate) {

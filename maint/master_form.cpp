@@ -35,11 +35,15 @@ data::Status check_still_on_disk(ModuleEnv& env, const data::Table& table) {
 
 bool write_form_record(ModuleEnv& env, data::Table& table, bool adding, const data::RecordDraft& draft) {
   if (!adding && table.eof()) return true;
+  const uint32_t before = table.record_count();
   data::Status st = adding ? table.append_copy(draft.record()) : table.replace_from(draft.record());
   if (st.ok()) st = check_still_on_disk(env, table);
   // The commit point: the saved form is on disk before the screen returns.
   if (st.ok()) st = env.data.commit();
   if (st.ok()) return true;
+  // All or nothing: a new record whose save failed is taken back, so that
+  // no later commit writes it (and the browse shows the table as it was).
+  if (adding) table.take_back_appends(before);
   report_failure(env, st);
   return false;
 }

@@ -457,6 +457,78 @@ TEST_F(MasterBrowseTest, DuplicateNumberAndEscAddNothing) {
   EXPECT_EQ(last_seen().row_text(24), seen(0).row_text(24));
 }
 
+TEST_F(MasterBrowseTest, ANumberThatDiffersOnlyInLetterCaseIsADuplicate) {
+  use_module("bi");
+  // Stored by another program in lower case, with its files and a line.
+  add("ES_IDENT", "ES_ESTX", {{{"EST_NO", "ab1c"}}});
+  ASSERT_TRUE(data::create_estimate_files(areas, "ab1c").ok());
+  add("ab1c", "ab1c", {{{"PHASE", "1"}, {"DESCRIPT", "KEEP ME"}}});
+  keys({'a'});
+  type("AB1C");
+  keys({key::kEnter});
+  const size_t popup = 6;
+  keys({' ', key::kEsc});
+  run();
+  EXPECT_TRUE(shows(seen(popup), "Duplicate file number!"));
+  EXPECT_EQ(read_back("ES_IDENT", "ES_ESTX", {"EST_NO"}), std::vector<std::string>{"ab1c    "});
+  EXPECT_EQ(read_back("ab1c", "ab1c", {"DESCRIPT"}).size(), 1u) << "the estimate's lines are kept";
+}
+
+TEST_F(MasterBrowseTest, ANewEstimateWhoseSaveFailsLeavesNoRegisterRecord) {
+  // Each write and each sync of the save in turn fails once. All or
+  // nothing: the register holds the number with both its files, or
+  // neither, and after a failure the browse shows the register as it was.
+  use_module("bi");
+  for (const auto op : {data::FaultyFileSystem::Op::kWrite, data::FaultyFileSystem::Op::kSync}) {
+    for (int nth = 1;; ++nth) {
+      SCOPED_TRACE((op == data::FaultyFileSystem::Op::kWrite ? "write " : "sync ") + std::to_string(nth));
+      tc.keys.seen.clear();
+      tc.keys.set(std::vector<int>{});  // none left over from a run that ended
+      const int before = faulty.count(op);
+      size_t taken = 0;
+      tc.keys.before_key = [&](size_t) {
+        if (taken++ == 7) faulty.fail_at(op, nth);  // as Ctrl+W is taken
+      };
+      keys({'a'});
+      type("00123");
+      keys({key::kEnter, key::kCtrlW, ' ', key::kEsc});
+      // A failure the browse cannot go on from (an index left half-changed,
+      // closing the tables at the end) ends the run with its message; the
+      // data must be whole all the same.
+      bool ended = false;
+      try {
+        run();
+      } catch (const cw::FatalError&) {
+        ended = true;
+      }
+      tc.keys.before_key = nullptr;
+      const bool fired = faulty.count(op) - before >= nth;
+      faulty.disarm();
+      ASSERT_TRUE(areas.close_all().ok());
+      const auto numbers = read_back("ES_IDENT", "ES_ESTX", {"EST_NO"});
+      const bool files = exists("00123.dbf") && exists("00123.ntx");
+      if (numbers.empty()) {
+        EXPECT_FALSE(exists("00123.dbf") || exists("00123.ntx"));
+        if (!ended) {
+          EXPECT_FALSE(shows(last_seen(), "00123")) << "the browse as it was";
+        }
+      } else {
+        EXPECT_EQ(numbers, std::vector<std::string>{"00123   "});
+        EXPECT_TRUE(files);
+      }
+      // The next run starts from an empty register again.
+      ASSERT_TRUE(areas.use("ES_IDENT", "ES_ESTX").ok());
+      if (!numbers.empty()) {
+        ASSERT_TRUE(areas.current()->delete_record().ok());
+        ASSERT_TRUE(areas.current()->pack().ok());
+      }
+      ASSERT_TRUE(areas.close_all().ok());
+      (void)data::delete_estimate_files(location, "00123");
+      if (!fired) break;
+    }
+  }
+}
+
 TEST_F(MasterBrowseTest, NumbersThatWouldNameOtherFilesAreRefusedWithTheReason) {
   const struct {
     const char* number;
