@@ -40,7 +40,10 @@ Status erase_file(DataLocation& location, const FileRef& file) {
   if (!exists) return Status::Ok();
   Status st = location.fs().remove(path);
   if (st.code() == Status::Code::kNotFound) return Status::Ok();
-  return st;
+  CW_RETURN_IF_ERROR(st);
+  // As after a rename: until the folder is synced a power cut can bring the
+  // file back.
+  return location.fs().sync_dir(folder_of(path));
 }
 
 bool file_exists(DataLocation& location, const FileRef& file) {

@@ -14,7 +14,8 @@ namespace cw::data {
 Status copy_file(DataLocation& location, const FileRef& from, const FileRef& to,
                  OpenErrorHandler* open_errors = nullptr);
 
-// Removes the file; a file that is not there is passed over (Ok).
+// Removes the file and syncs its folder, so that a power cut cannot bring
+// it back; a file that is not there is passed over (Ok).
 Status erase_file(DataLocation& location, const FileRef& file);
 
 // True when the file is there (false too when its drive is not ready).

@@ -5,6 +5,8 @@
 #include <cerrno>
 
 #include "data/file_services.h"
+#include "data/layouts.h"
+#include "tests/support/crash_file_system.h"
 #include "data_test_support.h"
 
 namespace cw::data {
@@ -113,6 +115,23 @@ TEST(FileServices, CopyEraseExists) {
   EXPECT_FALSE(file_exists(d.location, a));
   d.fs.remove_directory("run/B");
   EXPECT_FALSE(file_exists(d.location, b)) << "a drive that is not ready holds nothing";
+}
+
+TEST(FileServices, AnErasedEstimateStaysErasedAfterAPowerCut) {
+  CrashFileSystem fs;
+  fs.make_directory("run");
+  DataLocation location(fs, "run");
+  FixedClock clock{Date{2026, 12, 22}};
+  WorkAreas areas(location, clock);
+  ASSERT_OK(ensure_master_tables(areas));
+  ASSERT_OK(create_estimate_files(areas, "E1"));
+  fs.settle();
+  ASSERT_OK(delete_estimate_files(location, "E1"));
+  std::mt19937 rng(1);
+  fs.power_cut(CrashFileSystem::Survival::kNothing, rng);
+  EXPECT_FALSE(fs.exists("run/E1.dbf"));
+  EXPECT_FALSE(fs.exists("run/E1.ntx"));
+  EXPECT_TRUE(fs.exists("run/SAMPLE.dbf"));
 }
 
 TEST(FileServices, InterruptedCopyLeavesTheOldTarget) {
