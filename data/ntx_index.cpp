@@ -1030,9 +1030,9 @@ Status NtxIndex::build_sorted(FileSystem& fs, const std::string& path, const std
   return open(fs, path, out);
 }
 
-Status NtxIndex::open(FileSystem& fs, const std::string& path, std::unique_ptr<NtxIndex>* out) {
+Status NtxIndex::open(FileSystem& fs, const std::string& path, std::unique_ptr<NtxIndex>* out, bool writable) {
   std::unique_ptr<File> file;
-  CW_RETURN_IF_ERROR(fs.open(path, OpenMode::kReadWrite, &file));
+  CW_RETURN_IF_ERROR(fs.open(path, writable ? OpenMode::kReadWrite : OpenMode::kRead, &file));
   uint64_t size = 0;
   CW_RETURN_IF_ERROR(file->size(&size));
   if (size < kPageSize) return corrupt();

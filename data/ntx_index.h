@@ -54,8 +54,9 @@ class NtxIndex {
                              uint32_t stamp, uint32_t table_records, uint64_t count, const EntryWriter& put,
                              std::unique_ptr<NtxIndex>* out);
 
-  // Opens an existing index for reading and writing; reads the header only.
-  static Status open(FileSystem& fs, const std::string& path, std::unique_ptr<NtxIndex>* out);
+  // Opens an existing index for reading and writing (or, not `writable`,
+  // for reading only: a change then fails); reads the header only.
+  static Status open(FileSystem& fs, const std::string& path, std::unique_ptr<NtxIndex>* out, bool writable = true);
 
   const std::string& key_expr() const;
   int key_len() const;

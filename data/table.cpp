@@ -496,7 +496,7 @@ Status Table::attach_index(std::string_view index_name) {
     st = with_open_retry(env_.open_errors, file, [&]() -> Status {
       CW_RETURN_IF_ERROR(env_.location->resolve(Drive::kDefault, file, &path, &exists));
       if (!exists) return Status::NotFound("open " + file + ": no such file", kDosFileNotFound);
-      return NtxIndex::open(env_.location->fs(), path, &idx);
+      return NtxIndex::open(env_.location->fs(), path, &idx, !read_only_);
     });
     if (!st.ok() && st.code() != Status::Code::kCorrupt) return st;
   }

@@ -29,6 +29,9 @@ data::Status DataSession::open_folder(const std::string& start_folder, bool keep
     s->in_use_ = true;
     locked = data::Status::Ok();
   }
+  // A session that only reads goes on where the folder cannot be locked at
+  // all (read-only media that refuse locks).
+  if (may_be_in_use && !locked.ok()) locked = data::Status::Ok();
   CW_RETURN_IF_ERROR(locked);
   const data::FileRef settings_file{data::Drive::kA, data::kSettingsFile};
   if (data::file_exists(s->location_, settings_file)) {

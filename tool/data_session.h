@@ -33,7 +33,8 @@ class DataSession {
                            std::unique_ptr<DataSession>* out);
   // For a subcommand that only reads: a folder the program has open is
   // opened too, without the lock (in_use() tells), and read as its
-  // committed state (tool/committed_table.h).
+  // committed state (tool/committed_table.h); so is one that cannot be
+  // locked at all (read-only media that refuse locks).
   static data::Status open_for_reading(const std::string& start_folder, bool keep_bad_settings,
                                        std::unique_ptr<DataSession>* out);
   // The program (or another copy of the tool) has the folder open.
