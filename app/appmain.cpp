@@ -6,6 +6,7 @@
 #include "app/program.h"
 #include "app/setup.h"
 #include "app/title_screen.h"
+#include "data/layouts.h"
 #include "maint/picker.h"
 #include "ui/boxes.h"
 #include "ui/dialogs.h"
@@ -160,12 +161,17 @@ void startup(Program& p) {
 
   date_dialog(p);
 
-  if (settings_file_exists(p)) {
-    restore_settings(p);
+  // Nothing of the program's in the folder yet: the master tables are made.
+  const bool first_start = data::is_first_start(p.data.location());
+  if (!settings_file_exists(p)) {
+    setup(p, first_start);
+  } else if (restore_settings(p)) {
     if (!p.settings.x_hard) set_data_drive(p, "B");
-    ensure_tables(p);
+    ensure_tables(p, false);
   } else {
-    setup(p);
+    ui::show_error(p.console, "OWNER.MEM is damaged: please set up the program again",
+                   ui::PopupColors::both(p.colors.errcolor));
+    setup(p, false);
   }
 
   p.lookkey = ui::key::kF9;

@@ -55,22 +55,29 @@ bool settings_file_exists(Program& p) {
   return data::file_exists(p.data.location(), data::FileRef{data::Drive::kA, "owner.mem"});
 }
 
-void restore_settings(Program& p) {
+bool restore_settings(Program& p) {
   data::MemVariables vars;
-  check(data::restore_mem_file(p.data.location(), data::FileRef{data::Drive::kA, kSettingsFile}, &vars, prompt(p)),
-        "APPMAIN");
-  // Only the variables in the file change; the others keep their values.
+  const data::Status st =
+      data::restore_mem_file(p.data.location(), data::FileRef{data::Drive::kA, kSettingsFile}, &vars, prompt(p));
+  // A file that is damaged, or does not hold the four settings with their
+  // types, is not taken in part: the setup asks for them all again.
+  if (st.code() == data::Status::Code::kCorrupt) return false;
+  check(st, "APPMAIN");
+  if (!data::settings_problems(vars).empty()) return false;
   data::settings_from_variables(vars, &p.settings);
   p.settings_loaded = true;
+  return true;
 }
 
 void set_data_drive(Program& p, const std::string& drive) {
   check(p.data.location().set_default_drive(drive), "APPMAIN");
 }
 
-void ensure_tables(Program& p) { check(data::ensure_master_tables(p.data), "APPMAIN"); }
+void ensure_tables(Program& p, bool first_start) {
+  check(data::ensure_master_tables(p.data, first_start), "APPMAIN");
+}
 
-void setup(Program& p) {
+void setup(Program& p, bool first_start) {
   ui::Screen& s = p.screen();
   data::Settings& st = p.settings;
 
@@ -115,7 +122,7 @@ void setup(Program& p) {
   if (!st.x_hard) set_data_drive(p, "B");
   write_settings(p);
   p.settings_loaded = true;
-  ensure_tables(p);
+  ensure_tables(p, first_start);
   p.entry.delimiters = false;
 }
 

@@ -4,6 +4,7 @@
 
 #include "data/file_name.h"
 #include "data/file_services.h"
+#include "data/settings.h"
 
 namespace cw::data {
 
@@ -152,23 +153,39 @@ Status sample_records(std::vector<std::string>* out) {
 
 }  // namespace
 
-Status ensure_master_tables(WorkAreas& areas) {
+namespace {
+
+// SAMPLE as the program can make estimate files from it: readable, and
+// describing every field of an estimate line.
+bool sample_is_whole(WorkAreas& areas) {
+  std::unique_ptr<Table> t;
+  TableLayout described;
+  if (!areas.open_scratch(kSampleTable, true, &t).ok()) return false;
+  if (!layout_from_template(*t, &described).ok()) return false;
+  return first_missing_field(described, estimate_layout()).empty();
+}
+
+}  // namespace
+
+Status ensure_master_tables(WorkAreas& areas, bool create_missing) {
   DataLocation& loc = areas.location();
   for (const auto& m : master_tables()) {
     const bool have_table = file_exists(loc, FileRef{Drive::kDefault, std::string(m.table) + ".dbf"});
     if (have_table && file_exists(loc, FileRef{Drive::kDefault, std::string(m.index) + ".ntx"})) continue;
     std::unique_ptr<Table> t;
-    if (have_table) {
+    if (have_table || !create_missing) {
       // A table without its index (an interrupted first start, or an index
-      // lost since): build it now rather than fail to open it later.
+      // lost since): build it now rather than fail to open it later. A
+      // missing table raises the open-error prompt here.
       CW_RETURN_IF_ERROR(Table::open(areas.env(), m.table, false, &t));
+      if (file_exists(loc, FileRef{Drive::kDefault, std::string(m.index) + ".ntx"})) continue;
     } else {
       CW_RETURN_IF_ERROR(Table::create(areas.env(), m.table, m.layout(), &t, /*index_to_follow=*/true));
     }
     CW_RETURN_IF_ERROR(t->build_index(m.key_expr, m.index));
     CW_RETURN_IF_ERROR(t->close());
   }
-  if (!file_exists(loc, FileRef{Drive::kDefault, std::string(kSampleTable) + ".dbf"})) {
+  if (!file_exists(loc, FileRef{Drive::kDefault, std::string(kSampleTable) + ".dbf"}) || !sample_is_whole(areas)) {
     // Written whole beside and renamed into place: a SAMPLE is never found
     // with fewer than its records.
     std::vector<std::string> records;
@@ -178,6 +195,14 @@ Status ensure_master_tables(WorkAreas& areas) {
     CW_RETURN_IF_ERROR(t->close());
   }
   return Status::Ok();
+}
+
+bool is_first_start(DataLocation& location) {
+  if (file_exists(location, FileRef{Drive::kA, kSettingsFile})) return false;
+  for (const auto& m : master_tables()) {
+    if (file_exists(location, FileRef{Drive::kDefault, std::string(m.table) + ".dbf"})) return false;
+  }
+  return true;
 }
 
 Status create_estimate_files(WorkAreas& areas, std::string_view est_no) {

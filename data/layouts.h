@@ -66,11 +66,20 @@ std::string first_missing_field(const TableLayout& have, const TableLayout& expe
 // replace).
 Status estimate_file_name(std::string_view est_no, std::string* out);
 
-// At every start: creates each master table that is missing, with its index,
-// builds the index of a master table that has none, and writes SAMPLE with
-// its 14 records (whole, beside and renamed) when it is missing. Tables that
-// exist with their indexes are not touched. Uses scratch areas only.
-Status ensure_master_tables(WorkAreas& areas);
+// At every start: builds the index of a master table that has none, and
+// writes SAMPLE with its 14 records (whole, beside and renamed) when it is
+// missing or damaged (unreadable, or lacking the record of an estimate
+// field). A master table that is missing is created empty with its index
+// only when `create_missing` (the first start, is_first_start); otherwise
+// opening it raises the open-error prompt naming it (a missing register
+// would hide every estimate whose files remain), and a decline is returned.
+// Tables that exist with their indexes are not touched. Uses scratch areas
+// only.
+Status ensure_master_tables(WorkAreas& areas, bool create_missing = true);
+
+// The first start in a data location: no settings file on drive A and no
+// master table on the default drive.
+bool is_first_start(DataLocation& location);
 
 // A new estimate's files: the detail table created from SAMPLE (replacing any
 // file of that name) and its index on "phase+Costcode", both named after the

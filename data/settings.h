@@ -23,4 +23,9 @@ inline constexpr const char* kSettingsFile = "OWNER.MEM";
 // the file does not hold keeps its value in *settings.
 void settings_from_variables(const MemVariables& vars, Settings* settings);
 
+// What keeps the variables from being the four settings, each with its
+// type ("lacks the setting X_CODE; the setting X_HARD is not a yes/no
+// value"); "" when they are.
+std::string settings_problems(const MemVariables& vars);
+
 }  // namespace cw::data

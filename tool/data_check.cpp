@@ -66,6 +66,7 @@ struct TableFinding {
   bool present = false;
   bool whole = false;  // read to its end: its index can be checked against it
   bool foreign = false;  // a table of another program, found in the folder
+  bool created = false;  // missing, and made empty by the repair
   std::string path;
   std::unique_ptr<data::DbfFile> dbf;
   uint32_t deleted = 0;
@@ -109,6 +110,9 @@ class Checker {
   // returns what is wrong, "" when nothing.
   TableFinding check_table(const std::string& base, const data::TableLayout& expected, const std::string& note,
                            const std::function<std::string(data::DbfFile&)>& extra = {});
+  // A master table that is missing, made empty with its index (the repair
+  // only: the program makes them only on a first start).
+  TableFinding create_master(const data::MasterTable& m);
   void check_index(TableFinding& table, const std::string& table_base, const std::string& index_base,
                    const std::string& key_expr);
   // Compares the index with the one a rebuild would give; "" when they agree.
@@ -137,22 +141,7 @@ void Checker::check_settings() {
     report(name, "damaged: " + session_.settings_status().message(), false);
     return;
   }
-  const data::MemVariables& vars = session_.settings_variables();
-  std::string problems;
-  auto want = [&](const char* var, bool logical) {
-    const data::MemValue* v = vars.get(var);
-    std::string problem;
-    if (!v) {
-      problem = std::string("lacks the setting ") + var;
-    } else if (logical ? !std::holds_alternative<bool>(*v) : !std::holds_alternative<std::string>(*v)) {
-      problem = std::string("the setting ") + var + (logical ? " is not a yes/no value" : " is not text");
-    }
-    if (!problem.empty()) problems += problems.empty() ? problem : "; " + problem;
-  };
-  want("X_HARD", true);
-  want("X_COMP", false);
-  want("X_LINE", false);
-  want("X_CODE", true);
+  const std::string problems = data::settings_problems(session_.settings_variables());
   report(name, problems.empty() ? "ok" : problems, problems.empty());
 }
 
@@ -235,9 +224,26 @@ TableFinding Checker::check_table(const std::string& base, const data::TableLayo
   return t;
 }
 
+TableFinding Checker::create_master(const data::MasterTable& m) {
+  TableFinding t;
+  const std::string wanted = std::string(m.table) + ".dbf";
+  std::unique_ptr<data::Table> table;
+  Status st = data::Table::create(session_.areas().env(), m.table, m.layout(), &table, /*index_to_follow=*/true);
+  if (st.ok()) st = table->build_index(m.key_expr, m.index);
+  if (st.ok()) st = table->close();
+  if (!st.ok()) {
+    report(wanted, "missing; could not be created: " + st.message(), false);
+    return t;
+  }
+  report(wanted, "missing; created empty", true);
+  t.created = true;
+  return t;
+}
+
 std::string Checker::compare_index(TableFinding& table, const std::string& index_path, const std::string& key_expr) {
   std::unique_ptr<data::NtxIndex> idx;
-  Status st = data::NtxIndex::open(session_.fs(), index_path, &idx);
+  // Read only: a check changes nothing (and works on read-only media).
+  Status st = data::NtxIndex::open(session_.fs(), index_path, &idx, /*writable=*/false);
   if (!st.ok()) return st.code() == Status::Code::kCorrupt ? "damaged" : "cannot be read: " + st.message();
   data::DbfFile& dbf = *table.dbf;
   if (idx->stamp() == 0 || idx->stamp() != dbf.stamp()) return "built for another table (or an older copy of it)";
@@ -295,6 +301,10 @@ void Checker::check_index(TableFinding& table, const std::string& table_base, co
   const auto entry = folder_.find(wanted);
   std::string shown = entry ? *entry : wanted;
   if (table.foreign) return;
+  if (table.created) {
+    report(shown, "created with its table", true);
+    return;
+  }
   if (!table.whole) {
     report(shown, "not checked: its table " + table_base + ".dbf is not whole", false);
     return;
@@ -410,7 +420,8 @@ size_t Checker::run() {
     std::function<std::string(data::DbfFile&)> numbers;
     if (std::string_view(m.table) == "ES_IDENT")
       numbers = [&](data::DbfFile& dbf) { return register_numbers(dbf, &estimates); };
-    TableFinding t = check_table(m.table, m.layout(), "", numbers);
+    TableFinding t = repair_ && !folder_.find(std::string(m.table) + ".dbf") ? create_master(m)
+                                                                            : check_table(m.table, m.layout(), "", numbers);
     check_index(t, m.table, m.index, m.key_expr);
     step();
   }

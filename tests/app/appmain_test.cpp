@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/open_error_prompt.h"
 #include "app/program.h"
@@ -10,6 +12,7 @@
 #include "data/file_services.h"
 #include "data/layouts.h"
 #include "data/mem_file.h"
+#include "data/settings.h"
 #include "tests/support/memory_file_system.h"
 #include "data/work_areas.h"
 #include "tests/support/recording_print_device.h"
@@ -75,7 +78,18 @@ struct AppTest : ::testing::Test {
     return vars;
   }
 
+  // The master tables of a data location that has seen its first start.
+  void make_tables(const std::string& folder) {
+    data::DataLocation there{fs, folder};
+    data::WorkAreas there_areas{there, clock};
+    ASSERT_TRUE(data::ensure_master_tables(there_areas).ok());
+  }
+
+  // The settings file of a later start, with the master tables where the
+  // data lives (drive B only when its folder is there).
   void write_settings(bool hard) {
+    if (hard) make_tables("/data");
+    if (!hard && fs.is_directory("/data/B")) make_tables("/data/B");
     data::MemVariables vars;
     ASSERT_TRUE(vars.set("X_HARD", hard).ok());
     ASSERT_TRUE(vars.set("X_COMP", std::string("SAVED CO") + std::string(24, ' ')).ok());
@@ -155,9 +169,78 @@ TEST_F(AppTest, SettingsFileIsRestoredWithoutSetup) {
   EXPECT_EQ(location.default_drive(), data::Drive::kA);
 }
 
+TEST_F(AppTest, AMissingMasterTableOnALaterStartIsTheOpenErrorNotAnEmptyTable) {
+  write_settings(true);
+  ASSERT_TRUE(fs.remove("/data/ES_IDENT.dbf").ok());
+  keys({'x', key::kEnter, 'n'});  // N at "Retry? (Y/N)" ends the program
+  EXPECT_THROW(appmain(p), cw::ProgramEnd);
+  const ui::Screen& asked = find_seen(tc.keys, row_contains(0, "Retry? (Y/N)"));
+  EXPECT_EQ(asked.text(0, 0, 26), "open error ES_IDENT.dbf (2");
+  EXPECT_FALSE(fs.exists("/data/ES_IDENT.dbf")) << "never made anew without a word";
+}
+
+TEST_F(AppTest, ASettingsFileThatCannotBeReadWholeIsReportedAndTheSetupRuns) {
+  const struct {
+    const char* what;
+    std::function<std::string(const std::string&)> damage;
+  } cases[] = {
+      {"empty", [](const std::string&) { return std::string(); }},
+      {"cut", [](const std::string& f) { return f.substr(0, 60); }},
+      {"X_HARD not logical", [](const std::string& f) {
+         std::string d = f;
+         d[11] = static_cast<char>(0xC3);  // the first variable's type: character
+         return d;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_settings(true);
+    fs.set_contents("/data/OWNER.MEM", c.damage(contents("/data/OWNER.MEM")));
+    tc.keys.seen.clear();
+    keys({'x', key::kEnter, ' '});  // title, date, the message
+    type("\r");
+    type("NEW CO\r");
+    type("NEW LINE\r\r");
+    quit_keys();
+    appmain(p);
+    const ui::Screen& told = find_seen(tc.keys, row_contains(20, "OWNER.MEM is damaged"));
+    EXPECT_TRUE(row_contains(19, "ERROR")(told));
+    EXPECT_EQ(find_seen(tc.keys, row_contains(0, "setup")).row_text(0), shade(30) + " CLAIMWRIGHT setup " + shade(31));
+    auto vars = settings_file("/data/OWNER.MEM");
+    EXPECT_EQ(vars.text("X_COMP"), "NEW CO" + std::string(26, ' '));
+    EXPECT_TRUE(data::settings_problems(vars).empty());
+    EXPECT_TRUE(fs.exists("/data/ES_IDENT.dbf"));
+  }
+}
+
+TEST_F(AppTest, ADamagedTemplateIsWrittenAnewAtStartUp) {
+  write_settings(true);
+  {
+    // SAMPLE without the record of its last field (NOTES).
+    std::unique_ptr<data::Table> sample;
+    ASSERT_TRUE(data::Table::open(areas.env(), "SAMPLE", false, &sample).ok());
+    std::vector<std::string> records;
+    std::string bytes;
+    for (uint32_t r = 1; r < sample->record_count(); ++r) {
+      ASSERT_TRUE(sample->read_record(r, &bytes).ok());
+      records.push_back(bytes);
+    }
+    ASSERT_TRUE(sample->rewrite(records).ok());
+  }
+  keys({'x', key::kEnter});
+  quit_keys();
+  appmain(p);
+  std::unique_ptr<data::Table> sample;
+  ASSERT_TRUE(data::Table::open(areas.env(), "SAMPLE", true, &sample).ok());
+  data::TableLayout described;
+  ASSERT_TRUE(data::layout_from_template(*sample, &described).ok());
+  EXPECT_EQ(data::first_missing_field(described, data::estimate_layout()), "");
+  EXPECT_EQ(sample->record_count(), 14u);
+}
+
 TEST_F(AppTest, DataOnDriveBWhenTheSettingsSaySo) {
-  write_settings(false);
   fs.make_directory("/data/B");
+  write_settings(false);
   keys({'x', key::kEnter});
   quit_keys();
   appmain(p);
@@ -172,7 +255,9 @@ TEST_F(AppTest, DriveBNotReadyAsksToRetryAndGoesOnOnceTheFolderExists) {
   quit_keys();
   // The first 'q' is ignored; before 'y' the folder appears.
   tc.keys.before_key = [&](size_t k) {
-    if (k == 3) fs.make_directory("/data/B");
+    if (k != 3) return;
+    fs.make_directory("/data/B");
+    make_tables("/data/B");
   };
   appmain(p);
   const ui::Screen& asked = find_seen(tc.keys, row_contains(0, "Retry? (Y/N)"));

@@ -3,6 +3,10 @@
 // left as it is.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -140,6 +144,83 @@ TEST_F(CheckTest, RecordsPastTheCountAreReportedAndARepairSaysSo) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(line_for(r.out, "00123.dbf"), past) << "the records past the count are still there";
   EXPECT_EQ(line_for(r.out, "00123.ntx"), "ok");
+}
+
+TEST_F(CheckTest, AMissingMasterTableIsNamedAndARepairMakesItEmptySayingSo) {
+  std::remove(folder.file("ES_COSTH.dbf").c_str());
+  Outcome r = run_tool(folder.path(), {"check"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(line_for(r.out, "ES_COSTH.dbf"), "missing");
+  EXPECT_FALSE(std::filesystem::exists(folder.file("ES_COSTH.dbf"))) << "a check makes nothing";
+
+  r = run_tool(folder.path(), {"check", "--repair"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(line_for(r.out, "ES_COSTH.dbf"), "missing; created empty");
+  EXPECT_EQ(line_for(r.out, "Es_costx.ntx"), "created with its table");
+  r = run_tool(folder.path(), {"check"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(line_for(r.out, "ES_COSTH.dbf"), "ok (0 records)");
+}
+
+// A copy of the data on media that take no writes: a tmpfs mounted read-only
+// where the tests may mount one (as root), else a folder without write
+// permission.
+class ReadOnlyCopy {
+ public:
+  explicit ReadOnlyCopy(const std::string& from) {
+    path_ = dir_.path() + "/ro";
+    std::filesystem::create_directory(path_);
+    mounted_ = ::geteuid() == 0 && run("mount -t tmpfs -o size=8m tmpfs " + fixture::quoted(path_));
+    std::filesystem::copy(from, path_, std::filesystem::copy_options::recursive);
+    if (mounted_) {
+      EXPECT_TRUE(run("mount -o remount,ro " + fixture::quoted(path_)));
+    } else {
+      for (const auto& e : std::filesystem::directory_iterator(path_))
+        std::filesystem::permissions(e.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+      std::filesystem::permissions(path_, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    }
+  }
+  ~ReadOnlyCopy() {
+    if (mounted_) {
+      run("umount " + fixture::quoted(path_));
+    } else {
+      std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+    }
+  }
+  const std::string& path() const { return path_; }
+  // True when a file cannot be made there (root passes over permissions).
+  bool takes_no_writes() const {
+    const std::string probe = path_ + "/probe";
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) return true;
+    ::close(fd);
+    std::remove(probe.c_str());
+    return false;
+  }
+  // The tree's bytes, to tell that nothing changed.
+  std::string snapshot() const {
+    std::string all;
+    for (const auto& e : std::filesystem::directory_iterator(path_)) all += e.path().filename().string() + slurp(e.path());
+    return all;
+  }
+
+ private:
+  static bool run(const std::string& cmd) { return std::system((cmd + " 2>/dev/null").c_str()) == 0; }
+  TempDir dir_;
+  std::string path_;
+  bool mounted_ = false;
+};
+
+TEST_F(CheckTest, AReadOnlyCopyIsCheckedWholeAndLeftAsItIs) {
+  Outcome before = run_tool(folder.path(), {"check"});
+  ASSERT_EQ(before.status, 0) << before.out;
+  ReadOnlyCopy copy(folder.path());
+  if (!copy.takes_no_writes()) GTEST_SKIP() << "no read-only folder can be made here";
+  const std::string bytes = copy.snapshot();
+  Outcome r = run_tool(copy.path(), {"check"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, before.out);
+  EXPECT_EQ(copy.snapshot(), bytes);
 }
 
 TEST_F(CheckTest, DamagedTablesAndRegisterFaultsAreReportedAndLeftAlone) {
