@@ -12,6 +12,7 @@
 #include "data/file_services.h"
 #include "data/layouts.h"
 #include "data/mem_file.h"
+#include "tests/data/data_test_support.h"
 #include "data/settings.h"
 #include "tests/support/memory_file_system.h"
 #include "data/work_areas.h"
@@ -215,18 +216,7 @@ TEST_F(AppTest, ASettingsFileThatCannotBeReadWholeIsReportedAndTheSetupRuns) {
 
 TEST_F(AppTest, ADamagedTemplateIsWrittenAnewAtStartUp) {
   write_settings(true);
-  {
-    // SAMPLE without the record of its last field (NOTES).
-    std::unique_ptr<data::Table> sample;
-    ASSERT_TRUE(data::Table::open(areas.env(), "SAMPLE", false, &sample).ok());
-    std::vector<std::string> records;
-    std::string bytes;
-    for (uint32_t r = 1; r < sample->record_count(); ++r) {
-      ASSERT_TRUE(sample->read_record(r, &bytes).ok());
-      records.push_back(bytes);
-    }
-    ASSERT_TRUE(sample->rewrite(records).ok());
-  }
+  data::testing::drop_last_template_record(areas.env());
   keys({'x', key::kEnter});
   quit_keys();
   appmain(p);

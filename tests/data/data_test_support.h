@@ -60,6 +60,20 @@ inline std::vector<std::string> scratch_files(FileSystem& fs, const std::string&
   return left;
 }
 
+// SAMPLE without the record of its last field (NOTES): a template that new
+// estimate files could not be made from.
+inline void drop_last_template_record(const TableEnv& env) {
+  std::unique_ptr<Table> sample;
+  ASSERT_TRUE(Table::open(env, "SAMPLE", false, &sample).ok());
+  std::vector<std::string> records;
+  std::string bytes;
+  for (uint32_t r = 1; r < sample->record_count(); ++r) {
+    ASSERT_TRUE(sample->read_record(r, &bytes).ok());
+    records.push_back(bytes);
+  }
+  ASSERT_TRUE(sample->rewrite(records).ok());
+}
+
 inline std::string le16(unsigned v) { return le16_bytes(static_cast<uint16_t>(v)); }
 inline std::string le32(uint32_t v) { return le32_bytes(v); }
 

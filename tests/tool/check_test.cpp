@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "data/mem_file.h"
+#include "tests/data/data_test_support.h"
 
 #include "tests/tool/tool_fixture.h"
 #include "tool/progress_bar.h"
@@ -239,17 +240,7 @@ TEST_F(CheckTest, DamagedTablesAndRegisterFaultsAreReportedAndLeftAlone) {
     ASSERT_TRUE(folder.areas().close_all().ok());
   }
   // A template that lost the record of the NOTES field.
-  {
-    std::unique_ptr<data::Table> sample;
-    ASSERT_TRUE(data::Table::open(folder.areas().env(), "SAMPLE", false, &sample).ok());
-    std::vector<std::string> records;
-    std::string bytes;
-    for (uint32_t r = 1; r < sample->record_count(); ++r) {
-      ASSERT_TRUE(sample->read_record(r, &bytes).ok());
-      records.push_back(bytes);
-    }
-    ASSERT_TRUE(sample->rewrite(records).ok());
-  }
+  data::testing::drop_last_template_record(folder.areas().env());
   // Another program's table in the folder is passed over.
   ASSERT_TRUE(folder.areas().create_table("OTHER", data::es_trade_layout()).ok());
   ASSERT_TRUE(folder.areas().close_all().ok());
