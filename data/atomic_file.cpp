@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "data/data_location.h"
 
@@ -20,6 +21,33 @@ std::string random_part() {
 }
 
 }  // namespace
+
+bool is_scratch_name(std::string_view name) {
+  constexpr size_t kRandom = 12;
+  constexpr std::string_view kEnd = ".tmp";
+  if (name.size() < 1 + 1 + kRandom + kEnd.size()) return false;
+  if (name.substr(name.size() - kEnd.size()) != kEnd) return false;
+  const size_t dot = name.size() - kEnd.size() - kRandom - 1;
+  if (name[dot] != '.') return false;
+  for (size_t i = dot + 1; i < dot + 1 + kRandom; ++i) {
+    const char c = name[i];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+Status remove_scratch_files(FileSystem& fs, const std::string& folder) {
+  std::vector<std::string> names;
+  CW_RETURN_IF_ERROR(fs.list(folder, &names));
+  bool removed = false;
+  for (const auto& n : names) {
+    if (!is_scratch_name(n)) continue;
+    Status st = fs.remove(join_path(folder, n));
+    if (!st.ok() && st.code() != Status::Code::kNotFound) return st;
+    removed = true;
+  }
+  return removed ? fs.sync_dir(folder) : Status::Ok();
+}
 
 Status create_scratch_beside(FileSystem& fs, const std::string& path, std::string* scratch,
                              std::unique_ptr<File>* out) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "data/file_system.h"
 #include "data/status.h"
@@ -22,6 +23,14 @@ namespace cw::data {
 // receives its path. A name found taken (by chance) is drawn again.
 Status create_scratch_beside(FileSystem& fs, const std::string& path, std::string* scratch,
                              std::unique_ptr<File>* out);
+
+// True for a name create_scratch_beside makes: "NAME." + 12 letters or
+// digits + ".tmp".
+bool is_scratch_name(std::string_view name);
+// Removes the scratch files a crash left in `folder`, for a folder this
+// program holds (no write beside is under way there), and syncs the folder
+// when it removed any.
+Status remove_scratch_files(FileSystem& fs, const std::string& folder);
 
 // `fill` writes the new contents into the scratch file. On a failure before
 // the rename the scratch file is removed and the target is left as it was;

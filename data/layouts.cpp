@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "data/atomic_file.h"
 #include "data/file_name.h"
 #include "data/file_services.h"
 #include "data/settings.h"
@@ -169,6 +170,11 @@ bool sample_is_whole(WorkAreas& areas) {
 
 Status ensure_master_tables(WorkAreas& areas, bool create_missing) {
   DataLocation& loc = areas.location();
+  // What writes beside cut off by a crash left: each has a name of its own.
+  for (const Drive d : {Drive::kA, Drive::kDefault}) {
+    std::string folder;
+    if (loc.folder(d, &folder).ok()) CW_RETURN_IF_ERROR(remove_scratch_files(loc.fs(), folder));
+  }
   for (const auto& m : master_tables()) {
     const bool have_table = file_exists(loc, FileRef{Drive::kDefault, std::string(m.table) + ".dbf"});
     if (have_table && file_exists(loc, FileRef{Drive::kDefault, std::string(m.index) + ".ntx"})) continue;

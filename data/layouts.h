@@ -66,7 +66,9 @@ std::string first_missing_field(const TableLayout& have, const TableLayout& expe
 // replace).
 Status estimate_file_name(std::string_view est_no, std::string* out);
 
-// At every start: builds the index of a master table that has none, and
+// At every start: removes the scratch files a crash left (data/atomic_file.h)
+// in drive A's folder and the data folder, builds the index of a master
+// table that has none, and
 // writes SAMPLE with its 14 records (whole, beside and renamed) when it is
 // missing or damaged (unreadable, or lacking the record of an estimate
 // field). A master table that is missing is created empty with its index

@@ -20,6 +20,7 @@
 namespace cw::data {
 namespace {
 
+using testing::MemoryData;
 using testing::TempDir;
 
 bool is_regular_file(const std::string& path) {
@@ -110,6 +111,18 @@ TEST(ScratchFiles, EachIsNewUnderItsOwnNameAndNeverOpensAnExistingEntry) {
   }
   EXPECT_EQ(cw::testing::file_bytes(victim), "keep me");
   EXPECT_FALSE(std::filesystem::exists(dangling_to));
+}
+
+TEST(ScratchFiles, ThoseACrashLeftAreSweptAtStartUpAndNoOtherFile) {
+  MemoryData d;
+  const std::vector<std::string> left = {"ES_IDENT.dbf.Ab3dE5fG7hJ9.tmp", "OWNER.MEM.000000000000.tmp"};
+  const std::vector<std::string> kept = {"NOTES.tmp", "ES_IDENT.dbf.tmp", "A.Ab3dE5fG7hJ.tmp", "A.Ab3dE5fG7h-9.tmp",
+                                         "A.Ab3dE5fG7hJ9.txt"};
+  for (const auto& n : left) d.fs.set_contents("run/" + n, "half a file");
+  for (const auto& n : kept) d.fs.set_contents("run/" + n, "the user's");
+  ASSERT_OK(ensure_master_tables(d.areas));
+  for (const auto& n : left) EXPECT_FALSE(d.fs.exists("run/" + n)) << n;
+  for (const auto& n : kept) EXPECT_EQ(d.fs.contents("run/" + n), "the user's") << n;
 }
 
 }  // namespace
