@@ -199,6 +199,9 @@ TableFinding Checker::check_table(const std::string& base, const data::TableLayo
     report(*entry, "cannot be read to its end: " + st.message() + note, false);
     return t;
   }
+  // In a folder the program has open, records past the count of a table it
+  // is changing are its appends before their commit point.
+  if (session_.in_use() && t.dbf->index_stale()) t.past_count = 0;
   std::string problems;
   if (t.past_count > 0) {
     // The program opens the table with its counted records and the next
