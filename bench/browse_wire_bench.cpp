@@ -25,7 +25,10 @@
 // takes the box away, on the diffing and the full-redraw renderer, and the
 // totals pass alone against a walk of the lines in index order.
 //
-//   browse_wire_bench [keys per kind] [directory] [all | estimate]
+// A fourth part computes the totals box's figures on an estimate of a
+// million lines against their floor and against the doubles they replaced.
+//
+//   browse_wire_bench [keys per kind] [directory] [all | estimate | totals]
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
@@ -37,6 +40,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +61,7 @@
 #include "data/table_layout.h"
 #include "data/work_areas.h"
 #include "base/line_amounts.h"
+#include "base/money.h"
 #include "figures/estimate_figures.h"
 #include "estimate/line_browser.h"
 #include "estimate/line_values.h"
@@ -681,6 +686,88 @@ void totals_pass(const std::string& dir, const char* number, uint32_t lines) {
   std::printf("  index-order walk / stored-order pass: %.1f\n", stored > 0 ? indexed / stored : 0.0);
 }
 
+// The totals box's figures on an estimate of a million lines, in this
+// process, three ways over the same table, each the whole pass T makes
+// (every line read once in stored order, many lines per read):
+//   floor   the pass alone, touching every record's bytes (no numbers);
+//   before  the three amounts in doubles rounded through fifteen digits,
+//           as the box computed them before the money type;
+//   money   figures::table_totals, what T runs: the fields' decimal text
+//           to whole cents in integers.
+// The three passes take turns, round after round, so none runs warm alone;
+// medians with the lowest and highest of the rounds. The two totals must
+// agree (these lines are small enough for doubles to be exact).
+void totals_box_million(const std::string& dir, int rounds) {
+  constexpr uint32_t kLines = 1000000;
+  const double made = create_estimate(dir, "EST1M", kLines);
+  data::PosixFileSystem fs;
+  data::DataLocation location(fs, dir);
+  cw::SystemClock clock;
+  data::WorkAreas areas(location, clock);
+  check(areas.use("EST1M", "EST1M"), "use estimate");
+  data::Table& t = *areas.current();
+  const int qty = t.layout().find("QTY"), unitcost = t.layout().find("UNITCOST"), deprec = t.layout().find("DEPREC");
+
+  auto floor_pass = [&] {
+    uint64_t touched = 0;
+    check(t.scan([&](const data::Record& r) {
+            for (char c : r.bytes()) touched += static_cast<unsigned char>(c);
+            return data::Status::Ok();
+          }),
+          "floor");
+    return touched;
+  };
+  auto before_pass = [&] {
+    long long rep = 0, dep = 0, acv = 0;
+    check(t.scan([&](const data::Record& r) {
+            const double q = r.number(qty), u = r.number(unitcost), d = r.number(deprec);
+            rep += std::llround(cw::round_cents(q * u) * 100);
+            dep += std::llround(cw::round_cents((q * (d * u)) / 100) * 100);
+            acv += std::llround(cw::round_cents((q * ((100 - d) * u)) / 100) * 100);
+            return data::Status::Ok();
+          }),
+          "before");
+    return cw::LineAmounts{cw::Money::from_cents(rep), cw::Money::from_cents(dep), cw::Money::from_cents(acv)};
+  };
+  auto money_pass = [&] {
+    cw::LineAmounts totals;
+    check(cw::figures::table_totals(t, &totals), "totals");
+    return totals;
+  };
+
+  std::vector<double> floor_ms, before_ms, money_ms;
+  uint64_t touched = 0;
+  cw::LineAmounts before, money;
+  auto timed = [](std::vector<double>& into, const auto& pass) {
+    const uint64_t t0 = cpu_ns();
+    auto result = pass();
+    into.push_back(static_cast<double>(cpu_ns() - t0) / 1e6);
+    return result;
+  };
+  floor_pass();  // the file's blocks in the table's cache for all three
+  for (int i = 0; i < rounds; ++i) {
+    touched += timed(floor_ms, floor_pass);
+    before = timed(before_ms, before_pass);
+    money = timed(money_ms, money_pass);
+  }
+  auto line = [](const char* what, std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    std::printf("  %-52s %8.1f ms CPU  (%.1f - %.1f)\n", what, ms[ms.size() / 2], ms.front(), ms.back());
+    return ms[ms.size() / 2];
+  };
+  std::printf("\nThe totals box's figures on %u lines (created in %.1f s, not measured), median of %d rounds:\n",
+              kLines, made, rounds);
+  const double f = line("floor: every record's bytes touched, no numbers", floor_ms);
+  const double b = line("before: doubles rounded through 15 digits", before_ms);
+  const double m = line("money: decimal text to whole cents (T)", money_ms);
+  std::printf("  above the floor: before %.1f ms, money %.1f ms; money / before %.2f\n", b - f, m - f,
+              b > 0 ? m / b : 0.0);
+  std::printf("  totals agree: %s (replacement %s, depreciation %s, ACV %s; floor checksum %" PRIu64 ")\n",
+              before == money ? "yes" : "NO", money.replacement.text().c_str(), money.depreciation.text().c_str(),
+              money.acv.text().c_str(), touched);
+  if (!(before == money)) die("the two totals differ");
+}
+
 // The line browser of one estimate: T (the totals box, which reads every
 // line once) and PgDn on 100,000 lines, against the same keys on 1,000
 // lines, and against the full-redraw renderer.
@@ -741,6 +828,12 @@ int main(int argc, char** argv) {
   unsetenv("LINES");
   unsetenv("COLUMNS");
 
+  if (section == "totals") {
+    totals_box_million(dir, std::max(5, n / 100));
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return 0;
+  }
   if (section == "estimate") {
     line_browser(dir, n);
     std::error_code ec;
@@ -882,6 +975,7 @@ int main(int argc, char** argv) {
               " file over its record length; ntx: read calls on the index; CPU: the child, 100,000 records)\n");
 
   line_browser(dir, n);
+  totals_box_million(dir, std::max(5, n / 100));
 
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
