@@ -64,16 +64,11 @@ bool trmaint(ModuleEnv& env, const FormCall& call) {
     e.field(call.cur_row, 27, "MTRDESC", mtrdesc, kUpper);
   });
   if (xkey != ui::key::kCtrlW) return false;
-  data::RecordDraft draft = call.adding || table.eof()
-                                ? data::RecordDraft::blank(table.layout(), table.name())
-                                : data::RecordDraft(table.layout(), table.record().bytes(), table.name());
-  data::Status st = draft.set("TRADE", mtrade);
-  if (st.ok()) st = draft.set("TRDESC", mtrdesc);
-  if (!st.ok()) {
-    report_failure(env, st);
-    return false;
-  }
-  return write_form_record(env, table, call.adding, draft) && (call.adding || !table.eof());
+  return save_form(env, table, call.adding, [&](data::RecordDraft& draft) {
+    data::Status st = draft.set("TRADE", mtrade);
+    if (st.ok()) st = draft.set("TRDESC", mtrdesc);
+    return st;
+  });
 }
 
 bool codemaint(ModuleEnv& env, const FormCall& call) {
@@ -92,19 +87,14 @@ bool codemaint(ModuleEnv& env, const FormCall& call) {
     e.field(call.cur_row, 67, "MUNITCOST", munitcost, kUnitCostPicture);
   });
   if (xkey != ui::key::kCtrlW) return false;
-  data::RecordDraft draft = call.adding || table.eof()
-                                ? data::RecordDraft::blank(table.layout(), table.name())
-                                : data::RecordDraft(table.layout(), table.record().bytes(), table.name());
-  data::Status st = draft.set("COSTCODE", mcostcode);
-  if (st.ok()) st = draft.set("DESCRIPT", mdescript);
-  if (st.ok()) st = draft.set("UNIT", munit);
-  if (st.ok()) st = draft.set("UNITCOST", munitcost);
-  if (st.ok()) st = draft.set("TRADE", mtrade);
-  if (!st.ok()) {
-    report_failure(env, st);
-    return false;
-  }
-  return write_form_record(env, table, call.adding, draft) && (call.adding || !table.eof());
+  return save_form(env, table, call.adding, [&](data::RecordDraft& draft) {
+    data::Status st = draft.set("COSTCODE", mcostcode);
+    if (st.ok()) st = draft.set("DESCRIPT", mdescript);
+    if (st.ok()) st = draft.set("UNIT", munit);
+    if (st.ok()) st = draft.set("UNITCOST", munitcost);
+    if (st.ok()) st = draft.set("TRADE", mtrade);
+    return st;
+  });
 }
 
 }  // namespace cw::maint

@@ -186,32 +186,14 @@ bool idmaint(ModuleEnv& env, const FormCall& call) {
     e.field(21, 24, "MREMARKS", m.remarks);
   });
   if (xkey != ui::key::kCtrlW) return false;
-  if (!call.adding && table.eof()) return false;
-
-  data::RecordDraft draft = call.adding ? data::RecordDraft::blank(table.layout(), table.name())
-                                        : data::RecordDraft(table.layout(), table.record().bytes(), table.name());
-  data::Status st = m.store(draft);
-  if (!st.ok()) {
-    report_failure(env, st);
-    return false;
-  }
-  if (call.adding) {
-    // The register record comes last: a number in the register always has
-    // its two files.
-    st = data::create_estimate_files(env.data, m.est_no);
-    if (!st.ok()) {
-      // A table made without its index is taken away again.
-      (void)data::delete_estimate_files(env.data.location(), m.est_no);
-      report_failure(env, st);
-      return false;
-    }
-    if (!write_form_record(env, table, true, draft)) {
-      (void)data::delete_estimate_files(env.data.location(), m.est_no);
-      return false;
-    }
-    return true;
-  }
-  return write_form_record(env, table, false, draft);
+  auto fill = [&m](data::RecordDraft& draft) { return m.store(draft); };
+  if (!call.adding) return save_form(env, table, false, fill);
+  // The register record comes last: a number in the register always has
+  // its two files. A table made without its index, or files whose record
+  // could not be written, are taken away again.
+  return save_form(
+      env, table, true, fill, [&] { return data::create_estimate_files(env.data, m.est_no); },
+      [&] { (void)data::delete_estimate_files(env.data.location(), m.est_no); });
 }
 
 }  // namespace cw::maint

@@ -48,6 +48,26 @@ bool write_form_record(ModuleEnv& env, data::Table& table, bool adding, const da
   return false;
 }
 
+bool save_form(ModuleEnv& env, data::Table& table, bool adding,
+               const std::function<data::Status(data::RecordDraft&)>& fill, const std::function<data::Status()>& prepare,
+               const std::function<void()>& undo) {
+  if (!adding && table.eof()) return false;
+  data::RecordDraft draft = adding ? data::RecordDraft::blank(table.layout(), table.name())
+                                   : data::RecordDraft(table.layout(), table.record().bytes(), table.name());
+  data::Status st = fill(draft);
+  if (st.ok() && prepare) {
+    st = prepare();
+    if (!st.ok() && undo) undo();
+  }
+  if (!st.ok()) {
+    report_failure(env, st);
+    return false;
+  }
+  if (write_form_record(env, table, adding, draft)) return true;
+  if (undo) undo();
+  return false;
+}
+
 data::Status pack_or_take_back(data::Table& t, data::Status st, const std::vector<uint32_t>& marked) {
   if (st.ok()) st = t.pack();
   if (st.ok()) return st;

@@ -43,6 +43,18 @@ data::Status check_still_on_disk(ModuleEnv& env, const data::Table& table);
 // table's file was taken away, see check_still_on_disk).
 bool write_form_record(ModuleEnv& env, data::Table& table, bool adding, const data::RecordDraft& draft);
 
+// The save of a master form after Ctrl-W, the same for every form: the
+// form's values go into a draft of the record by `fill` (a blank record
+// when adding, a copy of the current one when editing), then `prepare`
+// runs, if given (what must exist before the record does), then the draft
+// is written in one step (write_form_record). A failure of `fill` or
+// `prepare` shows the error pop-up and writes nothing; `undo` (if given)
+// takes back what `prepare` made when `prepare` or the write fails. Editing
+// where there is no record saves nothing. True when the record was written.
+bool save_form(ModuleEnv& env, data::Table& table, bool adding,
+               const std::function<data::Status(data::RecordDraft&)>& fill,
+               const std::function<data::Status()>& prepare = {}, const std::function<void()>& undo = {});
+
 // Packs `table` after the records `marked` were marked for deletion
 // (`marking` tells how the marking went). When the marking or the pack
 // fails, the marks still in the file are taken back, so the table holds

@@ -104,21 +104,16 @@ bool vendmaint(ModuleEnv& env, const FormCall& call) {
       e.field(row, 19, "MACT" + std::to_string(i + 1), acts[i], kUpper);
     }
   });
-  if (xkey != ui::key::kCtrlW || (!call.adding && table.eof())) return false;
-
-  data::RecordDraft draft = call.adding ? data::RecordDraft::blank(table.layout(), table.name())
-                                        : data::RecordDraft(table.layout(), table.record().bytes(), table.name());
-  data::Status st;
-  for (size_t i = 0; i < kTextEntries.size() && st.ok(); ++i) st = draft.set(kTextEntries[i].field, text[i]);
-  for (size_t i = 0; i < 3 && st.ok(); ++i) {
-    st = draft.set(kDateFields[i], dates[i]);
-    if (st.ok()) st = draft.set(kActFields[i], acts[i]);
-  }
-  if (!st.ok()) {
-    report_failure(env, st);
-    return false;
-  }
-  return write_form_record(env, table, call.adding, draft);
+  if (xkey != ui::key::kCtrlW) return false;
+  return save_form(env, table, call.adding, [&](data::RecordDraft& draft) {
+    data::Status st;
+    for (size_t i = 0; i < kTextEntries.size() && st.ok(); ++i) st = draft.set(kTextEntries[i].field, text[i]);
+    for (size_t i = 0; i < 3 && st.ok(); ++i) {
+      st = draft.set(kDateFields[i], dates[i]);
+      if (st.ok()) st = draft.set(kActFields[i], acts[i]);
+    }
+    return st;
+  });
 }
 
 }  // namespace cw::maint
