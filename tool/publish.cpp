@@ -12,6 +12,7 @@
 #include "data/file_name.h"
 #include "data/layouts.h"
 #include "data/table.h"
+#include "tool/committed_table.h"
 #include "tool/cost_codes.h"
 #include "tool/estimate_export.h"
 #include "tool/text_encoding.h"
@@ -316,14 +317,20 @@ Status master_rows(DataSession& session, MasterRows* out) {
   out->folder = {stored_text(session.settings().x_comp), stored_text(session.settings().x_line),
                  session.data_folder()};
   const data::TableEnv& env = session.areas().env();
-  {
+  auto take_trade = [&](const data::Record& r) {
+    if (r.deleted()) return Status::Ok();
+    out->trades.push_back({stored_text(r.text("TRADE")), stored_text(r.text("TRDESC"))});
+    return Status::Ok();
+  };
+  if (session.in_use()) {  // the committed records, in the index's order
+    std::unique_ptr<CommittedTable> trades;
+    CW_RETURN_IF_ERROR(CommittedTable::open(session, "ES_TRADE", &trades));
+    CW_RETURN_IF_ERROR(trades->for_each_in_key_order("Trade", take_trade));
+  } else {
     std::unique_ptr<data::Table> trades;
     CW_RETURN_IF_ERROR(data::Table::open(env, "ES_TRADE", true, &trades));
     CW_RETURN_IF_ERROR(trades->attach_index("Es_tradx"));
-    CW_RETURN_IF_ERROR(trades->for_each([&](data::Table& t) {
-      out->trades.push_back({stored_text(t.text("TRADE")), stored_text(t.text("TRDESC"))});
-      return Status::Ok();
-    }));
+    CW_RETURN_IF_ERROR(trades->for_each([&](data::Table& t) { return take_trade(t.record()); }));
   }
   std::vector<CostCodeRow> codes;
   CW_RETURN_IF_ERROR(read_cost_codes(session, &codes));
@@ -331,11 +338,10 @@ Status master_rows(DataSession& session, MasterRows* out) {
     out->codes.push_back({cp437_to_utf8_text(c.costcode), cp437_to_utf8_text(c.trade),
                           cp437_to_utf8_text(c.descript), cp437_to_utf8_text(c.unit), cents(c.unitcost)});
   {
-    std::unique_ptr<data::Table> reg;
-    CW_RETURN_IF_ERROR(data::Table::open(env, "ES_IDENT", true, &reg));
     std::set<std::string> seen;
-    CW_RETURN_IF_ERROR(reg->for_each([&](data::Table& t) {
-      const std::string raw = t.text("EST_NO");
+    auto take_number = [&](const data::Record& r) {
+      if (r.deleted()) return Status::Ok();
+      const std::string raw = r.text("EST_NO");
       std::string name;
       const Status st = data::estimate_file_name(data::to_upper(raw), &name);
       if (!st.ok()) {
@@ -344,7 +350,22 @@ Status master_rows(DataSession& session, MasterRows* out) {
         out->numbers.push_back(name);
       }
       return Status::Ok();
-    }));
+    };
+    // The register in record order: the order the adjuster made them in.
+    if (session.in_use()) {
+      std::unique_ptr<CommittedTable> reg;
+      CW_RETURN_IF_ERROR(CommittedTable::open(session, "ES_IDENT", &reg));
+      std::string bytes;
+      for (uint32_t recno = 1; recno <= reg->record_count(); ++recno) {
+        CW_RETURN_IF_ERROR(reg->read(recno, &bytes));
+        const data::Record r(reg->layout(), bytes);
+        CW_RETURN_IF_ERROR(take_number(r));
+      }
+    } else {
+      std::unique_ptr<data::Table> reg;
+      CW_RETURN_IF_ERROR(data::Table::open(env, "ES_IDENT", true, &reg));
+      CW_RETURN_IF_ERROR(reg->for_each([&](data::Table& t) { return take_number(t.record()); }));
+    }
   }
   Digest d;
   d.add(out->folder);

@@ -51,11 +51,16 @@ int publish_command(const PublishOptions& options, const DatabaseConnector& conn
     err << "claimwright-tool: warning: a password given with --db can be read by every user of this machine "
            "while the command runs; keep it in ~/.pgpass (or the file PGPASSFILE names) instead\n";
   std::unique_ptr<DataSession> session;
-  data::Status st = DataSession::open(options.folder, false, &session);
+  // Publishing only reads the folder: one the program has open is read as
+  // what it has saved.
+  data::Status st = DataSession::open_for_reading(options.folder, false, &session);
   if (!st.ok()) {
     err << "claimwright-tool: " << st.message() << "\n";
     return kExitFailed;
   }
+  if (session->in_use())
+    err << "claimwright-tool: the folder is in use by the program: publishing what it has saved (a line being "
+           "entered now goes with the next publish)\n";
   std::unique_ptr<OfficeDatabase> db;
   st = connect(options.database, &db);
   if (!st.ok()) {

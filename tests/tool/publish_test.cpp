@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "data/file_services.h"
+#include "data/folder_lock.h"
 #include "tests/support/private_postgres.h"
 #include "tests/support/scripted_database.h"
 #include "tests/tool/tool_fixture.h"
@@ -129,8 +130,15 @@ TEST_F(PublishTest, TwoFoldersInOneDatabaseThenNothingChangesThenDeletionsFollow
             "0 new, 1 changed, 0 unchanged, 1 gone\n");
   EXPECT_EQ(sql("SELECT est_no, xmin::text FROM claimwright.estimate ORDER BY 1, 2"), rows_before) << "status writes nothing";
 
-  r = publish(first);
+  {
+    // The program has the folder open (its lock held): publish reads what
+    // it has saved.
+    std::unique_ptr<data::FolderLock> program;
+    ASSERT_TRUE(data::FolderLock::acquire(first.path(), &program).ok());
+    r = publish(first);
+  }
   ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.err.find("in use by the program"), std::string::npos) << r.err;
   EXPECT_NE(r.out.find("00200: removed"), std::string::npos) << r.out;
   // Without 10 at 3.35: 100.00 + 0.99; 8 % is 8.0792, 5 % is 5.0495.
   EXPECT_EQ(estimates_of(first), "00123|4|4|100.99|0.00|100.99|8.08|5.05|114.12|100.00|14.12\n");
