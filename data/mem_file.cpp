@@ -46,6 +46,7 @@
 #include "base/money.h"
 #include "data/atomic_file.h"
 #include "data/file_name.h"
+#include "data/file_services.h"
 
 namespace cw::data {
 
@@ -261,35 +262,15 @@ Status save_mem_file(DataLocation& location, const FileRef& file, const MemVaria
   FileRef ref{file.drive, file_with_extension(file.name)};
   std::string bytes;
   CW_RETURN_IF_ERROR(encode_mem_file(vars, pattern, &bytes));
-  return with_open_retry(open_errors, to_string(ref), [&]() -> Status {
-    std::string path;
-    bool exists = false;
-    CW_RETURN_IF_ERROR(location.resolve(ref, &path, &exists));
-    return write_file_atomically(location.fs(), path,
-                                 [&](File& f) { return f.write_at(0, bytes.data(), bytes.size()); });
-  });
+  return write_whole_file(location, ref, bytes, open_errors);
 }
 
 Status restore_mem_file(DataLocation& location, const FileRef& file, MemVariables* out,
                         OpenErrorHandler* open_errors) {
   FileRef ref{file.drive, file_with_extension(file.name)};
   std::string bytes;
-  CW_RETURN_IF_ERROR(with_open_retry(open_errors, to_string(ref), [&]() -> Status {
-    std::string path;
-    bool exists = false;
-    CW_RETURN_IF_ERROR(location.resolve(ref, &path, &exists));
-    if (!exists) return Status::NotFound("open " + to_string(ref) + ": no such file", kDosFileNotFound);
-    std::unique_ptr<File> f;
-    CW_RETURN_IF_ERROR(location.fs().open(path, OpenMode::kRead, &f));
-    uint64_t size = 0;
-    CW_RETURN_IF_ERROR(f->size(&size));
-    if (size > (1u << 20)) return Status::Corrupt(ref.name + ": too large for a memory-variable file");
-    bytes.resize(static_cast<size_t>(size));
-    size_t got = 0;
-    CW_RETURN_IF_ERROR(f->read_at(0, bytes.size(), bytes.data(), &got));
-    bytes.resize(got);
-    return Status::Ok();
-  }));
+  CW_RETURN_IF_ERROR(
+      read_whole_file(location, ref, &bytes, open_errors, 1u << 20, "too large for a memory-variable file"));
   return decode_mem_file(bytes, ref.name, out);
 }
 
