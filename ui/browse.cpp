@@ -81,20 +81,34 @@ bool Browser::at_eof_or_empty() {
   return cursor_.eof();
 }
 
-void Browser::refill(size_t anchor) {
+void Browser::refill(size_t anchor, Fill fill) {
   recnos_.clear();
   texts_.clear();
   highlight_ = 0;
   empty_ = at_eof_or_empty();
   if (!empty_) {
     anchor = std::min(anchor, rows_ - 1);
-    const auto back = static_cast<size_t>(-cursor_.skip(-static_cast<long>(anchor)));
-    for (size_t i = 0; i < rows_; ++i) {
-      if (i > 0 && cursor_.skip(1) != 1) break;
-      recnos_.push_back(cursor_.recno());
-      texts_.push_back(cursor_.row());
+    auto read_window = [&](size_t before) {
+      recnos_.clear();
+      texts_.clear();
+      const auto back = static_cast<size_t>(-cursor_.skip(-static_cast<long>(before)));
+      for (size_t i = 0; i < rows_; ++i) {
+        if (i > 0 && cursor_.skip(1) != 1) break;
+        recnos_.push_back(cursor_.recno());
+        texts_.push_back(cursor_.row());
+      }
+      cursor_.skip(-static_cast<long>(recnos_.size() - 1 - back));  // back to the current record
+      return back;
+    };
+    size_t back = read_window(anchor);
+    // Blank rows below the last record while records lie above the first
+    // row: the window is read again ending with the last record (or
+    // starting with the first), so that nothing hides above it. A copy
+    // made on the top row then shows below its source.
+    if (fill == Fill::kWhole && recnos_.size() < rows_ && back == anchor) {
+      const size_t after = recnos_.size() - 1 - back;
+      back = read_window(rows_ - 1 - after);
     }
-    cursor_.skip(-static_cast<long>(recnos_.size() - 1 - back));  // back to the current record
     highlight_ = back;
   }
   paint_all();
@@ -241,7 +255,7 @@ void Browser::window_last() {
 void Browser::run() {
   colors_ = console_.screen().colors();
   paint_frame();
-  refill(0);  // the current record on the first row
+  refill(0, Fill::kFromCurrent);  // the current record on the first row
   for (;;) {
     int k = console_.poll_key();
     if (k == key::kNone) {

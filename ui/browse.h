@@ -32,7 +32,11 @@
 // highlight following the current record when the action moved it (a record
 // outside the window is shown on the highlighted row with its neighbours);
 // kReread re-reads the window with the current record on the highlighted
-// row. A current record past the end counts as the last.
+// row. A current record past the end counts as the last. A window read
+// again never leaves blank rows below the last record while records lie
+// above its first row: it is filled from the top, ending with the last
+// record, and the current record is highlighted where it then stands (so a
+// copy made on the top row shows below its source).
 //
 // Only the records of the window are ever read: a key costs the same in a
 // table of ten records and in one of a million. Moving the highlight
@@ -104,9 +108,14 @@ class Browser {
   void paint_all();
   void blank_row(size_t index);
   void scroll_rows(int by);
-  // Fills the window from the current record, which goes on row `anchor`
-  // (or higher when fewer records lie before it), and paints it.
-  void refill(size_t anchor);
+  // How a window is filled: from the current record on (the first
+  // window), or whole, so that no blank row stands below the last record
+  // while records lie above the first row (every re-read).
+  enum class Fill { kFromCurrent, kWhole };
+  // Fills the window around the current record, which goes on row `anchor`
+  // (or higher when fewer records lie before it, or, filling whole, lower
+  // when fewer lie after it), and paints it.
+  void refill(size_t anchor, Fill fill = Fill::kWhole);
   void move_highlight(size_t to);
   void settle_on_current();
   bool at_eof_or_empty();

@@ -3,6 +3,7 @@
 
 #include "estimate/line_browser.h"
 #include "estimate_fixture.h"
+#include "tests/support/screen_text.h"
 
 namespace cw::estimate {
 namespace {
@@ -245,6 +246,24 @@ TEST_F(LineBrowserTest, AFileThatIsNotAnEstimatesTableIsReportedNotRead) {
             std::string::npos)
       << seen(0).row_text(20);
   for (int n = 1; n <= 6; ++n) EXPECT_EQ(areas.area(n), nullptr);
+}
+
+TEST_F(LineBrowserTest, ALineReplicatedOnTheTopRowShowsBelowItsSource) {
+  add_lines("00123", {line("01", "0100", 2, 3.5), line("02", "0200", 1, 1)});
+  keys({'r', key::kEsc});
+  browse();
+  // The copy sorts after its source and is highlighted below it: a second
+  // R would not look like a key that did nothing.
+  const ui::Screen& after = seen(1);
+  EXPECT_TRUE(cw::testing::shows_rows(after, 3, 0, {
+      "│PHS CODE   DESCRIPTION         QTY/UN  UNIT/COST REPL/COST    DEPREC  ACV/LOSS│",
+      "│──────────────────────────────────────────────────────────────────────────────│",
+      "│01  0100                       2.00         3.50      7.00      0.00      7.00│",
+      "│01  0100                       2.00         3.50      7.00      0.00      7.00│",
+      "│02  0200                       1.00         1.00      1.00      0.00      1.00│",
+      "│                                                                              │",
+  }));
+  EXPECT_EQ(highlighted_row(after), 6);
 }
 
 }  // namespace

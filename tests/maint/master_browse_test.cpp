@@ -174,10 +174,12 @@ TEST_F(MasterBrowseTest, CostcodeAddTypesUpperCaseAndSavesOnCtrlW) {
   EXPECT_EQ(typed.text(5, 59, 5), " SF  ");
   EXPECT_EQ(read_back("ES_COSTH", "ES_COSTX", {"COSTCODE", "TRADE", "DESCRIPT", "UNIT", "UNITCOST"})[1],
             "0150|CA|DRYWALL                                 |SF |    12.50");
-  // The new record takes its place in the browse order, highlighted.
-  EXPECT_EQ(last_seen().text(5, 2, 20), " 0150   CA    DRYWAL");
-  EXPECT_EQ(last_seen().at(5, 2).attr, 0x70);
-  EXPECT_EQ(last_seen().text(6, 2, 5), " 0200");
+  // The new record takes its place in the browse order, highlighted; the
+  // window shows the record before it rather than a blank row at its end.
+  EXPECT_EQ(last_seen().text(5, 2, 5), " 0100");
+  EXPECT_EQ(last_seen().text(6, 2, 20), " 0150   CA    DRYWAL");
+  EXPECT_EQ(last_seen().at(6, 2).attr, 0x70);
+  EXPECT_EQ(last_seen().text(7, 2, 5), " 0200");
 }
 
 TEST_F(MasterBrowseTest, EnterThroughEveryEntryStartsAgainAndOnlyCtrlWSaves) {
@@ -219,8 +221,9 @@ TEST_F(MasterBrowseTest, EditedCostcodeMovesToItsPlaceAndTheBrowseFollows) {
   EXPECT_EQ(seen(1).text(5, 4, 4), "0100");  // the form shows the record
   EXPECT_EQ(codes(), (std::vector<std::string>{"0200", "0300", "0400"}));
   const ui::Screen& s = last_seen();
-  EXPECT_EQ(s.text(5, 3, 4), "0400");  // on the highlighted row,
-  EXPECT_EQ(s.at(5, 3).attr, 0x70);
+  EXPECT_EQ(s.text(5, 3, 4), "0200");  // the window filled from the top,
+  EXPECT_EQ(s.text(7, 3, 4), "0400");  // the record highlighted where it stands,
+  EXPECT_EQ(s.at(7, 3).attr, 0x70);
   EXPECT_EQ(s.text(3, 2, 5), " CODE");
   EXPECT_EQ(s.text(4, 2, 1), std::string(1, static_cast<char>(196)));  // the separator under the box is back
 }
@@ -318,6 +321,26 @@ TEST_F(MasterBrowseTest, ReplicateCopiesTheHighlightedCostcodeInEitherCase) {
   EXPECT_EQ(read_back("ES_COSTH", "ES_COSTX", {"COSTCODE", "TRADE", "DESCRIPT", "UNIT", "UNITCOST"}),
             std::vector<std::string>(3, "0100|CA|WORK 0100                               |SF |     1.25"));
   for (int row : {5, 6, 7}) EXPECT_EQ(last_seen().text(row, 2, 5), " 0100");
+}
+
+TEST_F(MasterBrowseTest, ACopyMadeOnTheTopRowShowsBelowItsSource) {
+  use_module("bs");
+  add_codes({"0100", "0200"});
+  keys({'r', key::kEsc});
+  run();
+  // The copy sorts after its source; the window keeps both in view, with
+  // the copy highlighted, instead of hiding the source above its top row.
+  const ui::Screen& after = last_seen();
+  EXPECT_TRUE(cw::testing::shows_rows(after, 2, 1, {
+      "┌────────────────────────────────────────────────────────────────────────────┐",
+      "│ CODE  TRADE          DESCRIPTION                       UNIT    UNIT COST   │",
+      "│────────────────────────────────────────────────────────────────────────────│",
+      "│ 0100   CA    WORK 0100                                  SF          1.25   │",
+      "│ 0100   CA    WORK 0100                                  SF          1.25   │",
+      "│ 0200   CA    WORK 0200                                  SF          1.25   │",
+      "│                                                                            │",
+  }));
+  EXPECT_TRUE(cw::testing::attrs_are(after, 6, 2, 77, 0x70));
 }
 
 TEST_F(MasterBrowseTest, ReplicateAndBlockDeleteDoNothingAtLevelFive) {

@@ -112,18 +112,19 @@ TEST_F(TableBrowseTest, EmptyTableReportsModeThree) {
 
 TEST_F(TableBrowseTest, ReReadKeepsTheChangedRecordOnTheHighlightedRow) {
   add(8);
-  // 'm' renames the highlighted record so that it sorts last; result 2.
+  // 'm' renames the highlighted record so that it sorts after 0050; result 2.
   run({key::kDown, 'm'}, [&](ui::BrowseMode mode) {
     if (mode == ui::BrowseMode::kKey && tc.console.last_key() == 'm') {
-      EXPECT_TRUE(table().replace("CODE", "9999").ok());
+      EXPECT_TRUE(table().replace("CODE", "0055").ok());
       return ui::BrowseResult::kReread;
     }
     return ui::BrowseResult::kContinue;
   });
   const ui::Screen& after = tc.keys.seen.at(2);
-  EXPECT_EQ(highlighted(2), "9999");
+  EXPECT_EQ(highlighted(2), "0055");
   EXPECT_EQ(after.at(kFirst + 1, 11).attr, 0x70);  // still the second row
-  EXPECT_EQ(after.text(kFirst, 11, 4), "0080");    // the record before it in key order
+  EXPECT_EQ(after.text(kFirst, 11, 4), "0050");    // the record before it in key order
+  EXPECT_EQ(after.text(kFirst + 4, 11, 4), "0080");
 }
 
 TEST_F(TableBrowseTest, EnterAsLeftThenDownMovesOneRecordAndNotPastTheLast) {

@@ -243,9 +243,11 @@ TEST_F(BrowseTest, ContinueLetsTheHighlightFollowTheCurrentRecord) {
   };
   const Case cases[] = {
       {"g", "R04", "R04", "R01", 3},           // in the window: only the highlight moves
-      {"{Down}g", "R10", "R10", "R09", 1},     // outside: shown on the highlighted row
+      {"{Down}g", "R10", "R10", "R08", 2},     // outside: shown on the highlighted row, but the
+                                               // window ends with the last record
       {"{End}g", "R02", "R02", "R01", 1},
-      {"g", "", "R12", "R12", 0},              // past the end: the last record
+      {"{PgDn}g", "R02", "R02", "R02", 0},     // outside, on the highlighted row
+      {"g", "", "R12", "R08", 4},              // past the end: the last record
       {"{Down}{Down}g", "R03", "R03", "R01", 2},  // unchanged
   };
   for (const auto& c : cases) {
@@ -274,8 +276,10 @@ TEST_F(BrowseTest, RereadAfterAChangedKeyShowsTheRecordAtItsNewPlace) {
     }
     return std::nullopt;
   });
-  EXPECT_EQ(rows(), (std::vector<std::string>{"R10", "R10a", "R11", "R12", ""}));
-  EXPECT_EQ(highlighted(), 1);  // the current record stays on the highlighted row
+  // The current record would stay on the highlighted row, but with a blank
+  // row below R12 the window ends with it instead.
+  EXPECT_EQ(rows(), (std::vector<std::string>{"R09", "R10", "R10a", "R11", "R12"}));
+  EXPECT_EQ(highlighted(), 2);
   EXPECT_EQ(table.current_key(), "R10a");
 }
 
