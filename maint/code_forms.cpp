@@ -40,8 +40,8 @@ std::string blank_or(const FormCall& call, const data::Table& t, const char* fie
 
 void trade_says(ModuleEnv& env, int r, const data::Table& t) {
   one_line_box(env, r, 15, 63);
-  env.screen().write(r, 21, ui::upper_ascii(t.text("TRADE")));
-  env.screen().write(r, 27, ui::upper_ascii(t.text("TRDESC")));
+  env.screen().write(r, 21, ui::upper_cp437(t.text("TRADE")));
+  env.screen().write(r, 27, ui::upper_cp437(t.text("TRDESC")));
 }
 
 void costcode_says(ModuleEnv& env, int r, const data::Table& t) {
@@ -50,7 +50,7 @@ void costcode_says(ModuleEnv& env, int r, const data::Table& t) {
   s.write(r, 4, t.text("COSTCODE"));
   s.write(r, 11, t.text("TRADE"));
   s.write(r, 17, t.text("DESCRIPT"));
-  s.write(r, 60, ui::upper_ascii(t.text("UNIT")));
+  s.write(r, 60, ui::upper_cp437(t.text("UNIT")));
   s.write(r, 67, ui::format_number(t.number("UNITCOST"), kUnitCostPicture));
 }
 

@@ -41,12 +41,32 @@ std::string upper_ascii(std::string_view s) {
   return out;
 }
 
+char upper_cp437(char c) {
+  switch (static_cast<unsigned char>(c)) {
+    case 0x82: return static_cast<char>(0x90);  // e acute
+    case 0x84: return static_cast<char>(0x8E);  // a diaeresis
+    case 0x94: return static_cast<char>(0x99);  // o diaeresis
+    case 0x81: return static_cast<char>(0x9A);  // u diaeresis
+    case 0x87: return static_cast<char>(0x80);  // c cedilla
+    case 0x86: return static_cast<char>(0x8F);  // a ring
+    case 0x91: return static_cast<char>(0x92);  // ae
+    case 0xA4: return static_cast<char>(0xA5);  // n tilde
+    default: return upper_ascii(c);
+  }
+}
+
+std::string upper_cp437(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = upper_cp437(c);
+  return out;
+}
+
 static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 char Picture::accept_text(size_t pos, char c) const {
   const auto byte = static_cast<unsigned char>(c);
   if (byte < 32 || byte == 127) return '\0';
-  if (upper_) c = upper_ascii(c);
+  if (upper_) c = upper_cp437(c);
   if (pos >= mask_.size()) return has_mask() ? '\0' : c;
   switch (mask_[pos]) {
     case '9':
@@ -59,13 +79,13 @@ char Picture::accept_text(size_t pos, char c) const {
 }
 
 std::string format_text(std::string_view value, const Picture& picture) {
-  if (!picture.has_mask()) return picture.upper_case() ? upper_ascii(value) : std::string(value);
+  if (!picture.has_mask()) return picture.upper_case() ? upper_cp437(value) : std::string(value);
   const std::string& mask = picture.mask();
   std::string out(mask.size(), ' ');
   for (size_t i = 0; i < mask.size(); ++i) {
     if (Picture::is_slot_char(mask[i])) {
       char c = i < value.size() ? value[i] : ' ';
-      out[i] = picture.upper_case() ? upper_ascii(c) : c;
+      out[i] = picture.upper_case() ? upper_cp437(c) : c;
     } else {
       out[i] = mask[i];
     }

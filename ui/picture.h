@@ -5,6 +5,7 @@
 //
 // A picture is an optional function part and an optional template:
 //   "@!"            function "!": letters are shown and typed in upper case
+//                   (upper_cp437)
 //   "@K"            function "K": the first character typed clears the field
 //   "99/99/99"      template only
 //   "@! 999"        both, separated by one blank
@@ -64,9 +65,17 @@ class Picture {
 // The template numbers get when no picture is given: 10 characters, 2 decimals.
 inline constexpr std::string_view kDefaultNumberMask = "9999999.99";
 
-// Upper-cases the letters a-z, leaving every other byte as it is.
+// Upper-cases the letters a-z, leaving every other byte as it is (for
+// names that become file names).
 char upper_ascii(char c);
 std::string upper_ascii(std::string_view s);
+
+// What "@!" does to a code page 437 text: a-z and the letters that have a
+// capital in code page 437 (e with acute, a and o and u with diaeresis,
+// c with cedilla, a with ring, ae, n with tilde) are raised; every other
+// byte stays as it is.
+char upper_cp437(char c);
+std::string upper_cp437(std::string_view s);
 
 // A text through a picture. Without a template the text is shown at its own
 // length ("@!" upper-cases it). With one, the result has the template's

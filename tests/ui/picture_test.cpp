@@ -43,7 +43,11 @@ TEST(Picture, TextThroughPicture) {
   const Case cases[] = {
       {"kitchen", "", "kitchen"},
       {"kitchen 2", "@!", "KITCHEN 2"},
-      {"ab\x84z", "@!", "AB\x84Z"},  // only a-z change case
+      // a-z and the code page 437 letters with a capital there are raised;
+      // a grave, e circumflex and i diaeresis have none and stay
+      {"ab\x82\x84\x94\x81\x87\x86\x91\xA4z", "@!", "AB\x90\x8E\x99\x9A\x80\x8F\x92\xA5Z"},
+      {"\x85\x88\x8B\x90", "@!", "\x85\x88\x8B\x90"},
+      {"\x82", "", "\x82"},
       {"122526", "99/99/99", "12/52/  "},          // literals stand at their positions
       {"12/25/26", "99/99/99", "12/25/26"},        // a stored date text shows as stored
       {"  /  /  ", "99/99/99", "  /  /  "},
@@ -107,6 +111,9 @@ TEST(Picture, CharactersAcceptedByTextPositions) {
       {"", 0, '\x07', '\0'},   // control characters never
       {"", 0, '\x7f', '\0'},
       {"", 0, '\x82', '\x82'},  // code-page-437 letters are text
+      {"@!", 0, '\x82', '\x90'},  // and raised where they have a capital
+      {"@!", 0, '\xA4', '\xA5'},
+      {"@!", 0, '\x85', '\x85'},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Picture(c.picture).accept_text(c.pos, c.typed), c.stored)
