@@ -36,6 +36,7 @@ std::optional<std::string> pick_estimate(maint::ModuleEnv& env) {
     ui::show_error(env.console, "No records found!", ui::PopupColors::both(env.colors.errcolor));
     return std::nullopt;
   }
+  if (!maint::estimate_number_names_files(env.console, env.colors, number)) return std::nullopt;
   return number;
 }
 

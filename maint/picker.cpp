@@ -6,7 +6,10 @@
 #include "base/errors.h"
 #include "maint/table_cursor.h"
 #include "ui/boxes.h"
+#include "data/layouts.h"
 #include "ui/browse.h"
+#include "ui/dialogs.h"
+#include "ui/entry.h"
 #include "ui/message_rows.h"
 
 namespace cw::maint {
@@ -148,6 +151,26 @@ void pick_estimate(ui::Console& console, data::WorkAreas& data, const ui::ColorS
   *edescript = data.current()->text("DESCRIPT");
   check(data.close(), "ESTSTART");
   check(data.select(area), "ESTSTART");
+
+  // A number that cannot name the estimate's files (another program may
+  // have stored "../UP") is refused here, as a cancel, before any module
+  // builds a file name from it.
+  if (console.last_key() != ui::key::kEsc && !ui::is_blank(*estnumb) &&
+      !estimate_number_names_files(console, colors, *estnumb)) {
+    *estnumb = std::string(8, ' ');
+    *edescript = std::string();
+    console.set_last_key(ui::key::kEsc);
+  }
+}
+
+bool estimate_number_names_files(ui::Console& console, const ui::ColorScheme& colors, const std::string& number) {
+  std::string name;
+  if (data::estimate_file_name(number, &name).ok()) return true;
+  std::string shown = number;
+  shown.erase(shown.find_last_not_of(' ') + 1);
+  ui::show_error(console, "Estimate number " + shown + " cannot name its files!",
+                 ui::PopupColors::both(colors.errcolor));
+  return false;
 }
 
 void pick_cost_code(ui::Console& console, data::WorkAreas& data, const ui::ColorScheme& colors) {

@@ -34,9 +34,15 @@ void pick_from_list(ui::Console& console, data::WorkAreas& data, const ui::Color
 // Lets the user choose the current estimate from the estimate register
 // (ESTSTART). Sets *estnumb and *edescript from the highlighted entry, also
 // after Esc; the caller tells a cancel by the last key (27). An empty
-// register gives a blank number.
+// register gives a blank number. A number that cannot name the estimate's
+// files is refused in the error pop-up and counts as a cancel (last key 27,
+// blank number).
 void pick_estimate(ui::Console& console, data::WorkAreas& data, const ui::ColorScheme& colors, std::string* estnumb,
                    std::string* edescript);
+
+// True when the estimate number can name the estimate's files; otherwise
+// the error pop-up says so ("Estimate number ../UP cannot name its files!").
+bool estimate_number_names_files(ui::Console& console, const ui::ColorScheme& colors, const std::string& number);
 
 // The cost-code picker bound to F9 while the line form's cost code is
 // entered (CODEDRIVER); the cost codes are open in work area 5.

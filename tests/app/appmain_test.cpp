@@ -351,6 +351,43 @@ TEST_F(AppTest, EstimateEntriesOnAnEmptyRegisterSayNoRecordsFound) {
   EXPECT_EQ(p.state.menu.development, 1);     // the entry that ran stays highlighted
 }
 
+TEST_F(AppTest, AnEstimateNumberThatCannotNameAFileIsRefusedWhereItIsPicked) {
+  // Build estimate, Append file, the two estimate reports and the estimate
+  // reindex, each on a register whose only number another program wrote as
+  // "../UP".
+  const struct {
+    const char* entry;
+    std::initializer_list<int> keys;  // from the menu bar to the pick list
+  } entries[] = {
+      {"Build estimate", {key::kRight, key::kEnter, key::kEnter}},
+      {"Append files", {key::kRight, key::kEnter, key::kDown, key::kEnter}},
+      {"Report estimate summary", {key::kRight, key::kRight, key::kEnter, key::kEnter}},
+      {"Report estimate detail", {key::kRight, key::kRight, key::kEnter, key::kDown, key::kEnter}},
+      {"Reindex estimate file", {key::kEnd, key::kLeft, key::kEnter, key::kEnd, key::kEnter}},
+  };
+  write_settings(true);
+  ASSERT_TRUE(data::ensure_master_tables(areas).ok());
+  ASSERT_TRUE(areas.use("ES_IDENT", "ES_ESTX").ok());
+  ASSERT_TRUE(areas.current()->append_blank().ok());
+  ASSERT_TRUE(areas.current()->replace("EST_NO", "../UP").ok());
+  ASSERT_TRUE(areas.close_all().ok());
+  for (const auto& e : entries) {
+    SCOPED_TRACE(e.entry);
+    tc.keys.seen.clear();
+    p.state = AppState{};  // each run starts with the menus as a new start finds them
+    keys({'x', key::kEnter});
+    keys(e.keys);
+    keys({key::kEnter, 'k'});  // the number picked; a key for the pop-up
+    quit_keys();
+    ASSERT_NO_THROW(appmain(p));
+    const ui::Screen& error = find_seen(tc.keys, row_contains(20, "cannot name its files"));
+    EXPECT_NE(error.row_text(20).find("Estimate number ../UP cannot name its files!"), std::string::npos);
+    EXPECT_NE(error.row_text(0).find(e.entry), std::string::npos);
+    EXPECT_TRUE(ui::is_blank(p.estimate.number));
+    EXPECT_EQ(printer.jobs.size(), 0u);
+  }
+}
+
 TEST_F(AppTest, ReindexBasicFilesRebuildsDamagedIndexes) {
   write_settings(true);
   ASSERT_TRUE(data::ensure_master_tables(areas).ok());
