@@ -29,6 +29,7 @@ struct Program {
         env{console, clock, data, colors, entry, waitbox},
         print_channel(console, printer) {
     entry.clock = &clock;
+    entry.messages = &colors;  // refused values say why in the message row
   }
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;

@@ -16,6 +16,11 @@ void check(const data::Status& st, const char* proc) { data::fatal_unless_ok(st,
 
 std::string fit(const std::string& text, size_t width) { return fit_text(text, width); }
 
+// The pictures of the quantity step, the widths of the line's fields.
+constexpr const char* kQtyPicture = "99999.99";
+constexpr const char* kUnitCostPicture = "999999.99";
+constexpr const char* kDeprecPicture = "999";
+
 // The mark that the quantity is not the calculator's result.
 void quantity_mark(ui::Console& console) {
   ui::Screen& s = console.screen();
@@ -141,14 +146,20 @@ void edit_line(maint::ModuleEnv& env, data::Table& lines, LineMode mode, CarryOv
     draw_quantity_frames(console, env.colors);
     if (m.qty != qqty) quantity_mark(console);
     s.write(14, 74, "%");
-    {
+    // The step is left only with values the line can store: the entry
+    // refuses a number too large for its field (the calculator's result
+    // may be one), and Esc, which keeps it, comes back to the step.
+    auto fits = [](double value, const char* picture) {
+      return ui::format_number(value, picture).find('*') == std::string::npos;
+    };
+    do {
       ui::Entry e(console, env.entry);
-      e.field(12, 53, "MQTY", m.qty, "99999.99");
+      e.field(12, 53, "MQTY", m.qty, kQtyPicture);
       e.field(12, 70, "MUNIT", m.unit, "@!");
-      e.field(13, 64, "MUNITCOST", m.unitcost, "999999.99");
-      e.field(14, 70, "MDEPREC", m.deprec, "999");
+      e.field(13, 64, "MUNITCOST", m.unitcost, kUnitCostPicture);
+      e.field(14, 70, "MDEPREC", m.deprec, kDeprecPicture);
       e.read();
-    }
+    } while (!fits(m.qty, kQtyPicture) || !fits(m.unitcost, kUnitCostPicture) || !fits(m.deprec, kDeprecPicture));
     show_amounts(s, m.qty, m.unitcost, m.deprec);
 
     // Notes step.

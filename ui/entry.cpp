@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/number_format.h"
+#include "ui/message_rows.h"
 
 namespace cw::ui {
 
@@ -57,6 +58,12 @@ class Entry::Field : public ActiveField {
   virtual void remember_entry_value() = 0;
   virtual void restore_entry_value() = 0;
   virtual void set_from_text(const std::string& text) = 0;
+  // False when the variable holds a value the field cannot show in full,
+  // and so could not store again (a number too large for its picture).
+  virtual bool fits() const { return true; }
+  // Why the text typed could not be stored, or why the variable does not
+  // fit: a sentence for the message row; empty when there is nothing to say.
+  virtual std::string refusal() const { return {}; }
 
   // --- ActiveField ---
   std::string var_name() const override { return name_; }
@@ -369,6 +376,27 @@ class NumberField final : public Field {
   }
 
   bool store(bool) override {
+    const double value = typed_value();
+    if (format_number(value, pic_).find('*') != std::string::npos) return false;
+    var_ = value == 0.0 ? 0.0 : value;  // no negative zero
+    return true;
+  }
+  bool fits() const override { return format_number(var_, pic_).find('*') == std::string::npos; }
+  std::string refusal() const override {
+    const double value = changed() ? typed_value() : var_;
+    // The largest and smallest numbers the picture holds, as it shows them.
+    std::string largest = pic_.mask();
+    for (char& c : largest)
+      if (Picture::is_slot_char(c)) c = '9';
+    if (value >= 0) return "Too large for this field: at most " + largest;
+    std::string smallest = largest;
+    smallest.erase(0, smallest.find('9') + 1);
+    if (!smallest.empty() && !is_digit(smallest.front()) && smallest.front() != '.') smallest.erase(0, 1);
+    return "Too small for this field: at least -" + smallest;
+  }
+
+  // The number the buffer holds.
+  double typed_value() const {
     std::string integer, decimals;
     bool negative = false;
     for (size_t i = 0; i < width(); ++i) {
@@ -382,10 +410,7 @@ class NumberField final : public Field {
     }
     const std::string text = (negative ? "-" : "") + (integer.empty() ? std::string("0") : integer) +
                              (decimals.empty() ? std::string() : "." + decimals);
-    const double value = std::strtod(text.c_str(), nullptr);
-    if (format_number(value, pic_).find('*') != std::string::npos) return false;
-    var_ = value == 0.0 ? 0.0 : value;  // no negative zero
-    return true;
+    return std::strtod(text.c_str(), nullptr);
   }
   void remember_entry_value() override { entry_value_ = var_; }
   void restore_entry_value() override { var_ = entry_value_; }
@@ -400,6 +425,27 @@ class NumberField final : public Field {
   Picture pic_;
   double entry_value_ = 0;
 };
+
+// Why a typed MM/DD/YY is no date.
+std::string date_refusal(const std::string& typed, const Date& today) {
+  static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                        "July",    "August",   "September", "October", "November", "December"};
+  for (size_t i : {0, 1, 3, 4, 6, 7})
+    if (i >= typed.size() || !is_digit(typed[i])) return "Incomplete date: type all of MM/DD/YY";
+  const std::string mm = typed.substr(0, 2), dd = typed.substr(3, 2), yy = typed.substr(6, 2);
+  const int month = std::stoi(mm), day = std::stoi(dd);
+  if (month < 1 || month > 12) return "No month " + mm + ": the month comes first, MM/DD/YY";
+  if (day < 1) return "No day 00: the days of a month start at 01";
+  const auto first = Date::parse_mdy(mm + "/01/" + yy, today);
+  int last_day = 28;
+  for (int d = 31; d > 28; --d)
+    if (Date::parse_mdy(mm + "/" + std::to_string(d) + "/" + yy, today)) {
+      last_day = d;
+      break;
+    }
+  const std::string year = first ? " " + std::to_string(first->year) : std::string();
+  return std::string(kMonths[month - 1]) + year + " has " + std::to_string(last_day) + " days";
+}
 
 class DateField final : public Field {
  public:
@@ -422,6 +468,7 @@ class DateField final : public Field {
     }
     return false;
   }
+  std::string refusal() const override { return date_refusal(buf_, today_); }
   void remember_entry_value() override { entry_value_ = var_; }
   void restore_entry_value() override { var_ = entry_value_; }
   void set_from_text(const std::string& text) override {
@@ -509,6 +556,31 @@ int Entry::read() {
     }
   } finish{*this, screen, cursor_was_on};
 
+  // The message row while a refusal is told there: what it showed before,
+  // given back when the field is left or the read ends.
+  struct MessageRow {
+    Screen& screen;
+    const ColorScheme* colors;
+    bool told = false;
+    SavedRegion before{};
+    void tell(const std::string& why) {
+      if (!colors || why.empty()) return;
+      if (!told) before = screen.save(kRows - 1, 0, kRows - 1, kCols - 1);
+      told = true;
+      show_bottom_message(screen, *colors, why);
+    }
+    void take_back() {
+      if (told) screen.restore(before);
+      told = false;
+    }
+    ~MessageRow() { take_back(); }
+  } message_row{screen, settings_.messages};
+  auto refuse = [&](Field& field) {
+    console_.tone(kRefusalTone.hz, kRefusalTone.ticks);
+    message_row.tell(field.refusal());
+    field.restart();  // the typed text stays for correcting
+  };
+
   for (auto& f : fields_) {
     f->load();
     f->show();
@@ -521,6 +593,11 @@ int Entry::read() {
     f.set_active(true);
   };
   enter(0);
+  // A number that cannot be stored is told at once, not only when its
+  // field is left.
+  const auto unfit_at_start =
+      std::find_if(fields_.begin(), fields_.end(), [](const auto& other) { return !other->fits(); });
+  if (unfit_at_start != fields_.end()) message_row.tell((*unfit_at_start)->refusal());
 
   enum class Move { kStay, kNext, kPrevious, kFirst, kEnd };
   for (;;) {
@@ -607,22 +684,37 @@ int Entry::read() {
         }
     }
 
-    // Leaving the field: store what was typed, then test the condition.
+    // Leaving the field: store what was typed (or keep a value that fits),
+    // then test the condition.
     if (f.changed()) {
       if (!f.store(true)) {
-        console_.tone(kRefusalTone.hz, kRefusalTone.ticks);
-        f.restart();  // the typed text stays for correcting
+        refuse(f);
         continue;
       }
       f.mark_stored();
+    } else if (!f.fits()) {
+      refuse(f);
+      continue;
     }
     f.load();
     if (!f.condition_holds()) {
       console_.tone(kRefusalTone.hz, kRefusalTone.ticks);
       continue;
     }
+    message_row.take_back();
     f.set_active(false);
     f.show();
+    if (move == Move::kEnd) {
+      // Ending the read keeps every field's value: none may be one that
+      // cannot be stored.
+      const auto unfit = std::find_if(fields_.begin(), fields_.end(), [](const auto& other) { return !other->fits(); });
+      if (unfit != fields_.end()) {
+        current = static_cast<size_t>(unfit - fields_.begin());
+        enter(current);
+        refuse(*fields_[current]);
+        continue;
+      }
+    }
     switch (move) {
       case Move::kNext:
         if (current + 1 == fields_.size()) {

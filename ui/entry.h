@@ -26,7 +26,14 @@
 //                    their edits
 // A field is left (by any key but Esc) only when its value can be stored and
 // its condition holds; otherwise the cursor returns to its start and a beep
-// sounds. In fields with literals (dates, phones) Del and Backspace blank a
+// sounds. A number that its picture cannot hold (one a program put there,
+// such as a computed quantity, since a typed one always fits) is refused the
+// same way, edited or not, and a read ended by PgDn, PgUp or Ctrl-W goes to
+// the first field whose number does not fit instead of ending. With
+// EntrySettings::messages set, a refused number or date says why in the
+// message row 24 ("Too large for this field: at most 99999.99", "No month
+// 13: the month comes first, MM/DD/YY"); the row comes back as it was when
+// the field is left or the read ends. In fields with literals (dates, phones) Del and Backspace blank a
 // position instead of pulling the rest left, and insert mode does not apply,
 // so every character keeps its place.
 //
@@ -35,7 +42,8 @@
 // moves to the decimals; leaving stores the number typed ("12.5" shows as
 // 12.50). A number can only be typed into the positions of its picture, so
 // every value typed fits. A field that was not edited never changes its
-// variable, even when the value could not be shown in full.
+// variable, even when the value could not be shown in full (it shows
+// asterisks, and the field is not left until a number that fits is typed).
 //
 // Dates are typed as MM/DD/YY into "99/99/99"; the two-digit year is placed
 // by Date::parse_mdy around today. An impossible or partly filled date is
@@ -63,6 +71,7 @@
 
 #include "base/clock.h"
 #include "base/date.h"
+#include "ui/color_scheme.h"
 #include "ui/console.h"
 #include "ui/picture.h"
 
@@ -83,6 +92,9 @@ struct EntrySettings {
   // Today's date for the two-digit-year window of date fields; the system
   // clock when null.
   const Clock* clock = nullptr;
+  // The colours of the message row, where a refused value says why; with
+  // none, a refusal is only the beep.
+  const ColorScheme* messages = nullptr;
 };
 
 // What a date field does with an impossible or partly filled date.

@@ -49,6 +49,7 @@ struct EstimateWorld : ::testing::Test {
   EstimateWorld() {
     mem.make_directory("run");
     entry.clock = &clock;
+    entry.messages = &colors;
     EXPECT_TRUE(data::ensure_master_tables(areas).ok());
   }
 

@@ -6,6 +6,7 @@
 #include "estimate/line_browser.h"
 #include "estimate/line_form.h"
 #include "estimate_fixture.h"
+#include "tests/support/screen_text.h"
 
 namespace cw::estimate {
 namespace {
@@ -127,6 +128,54 @@ TEST_F(LineFormTest, AddWithTheCostCodePickerAndTheCalculator) {
   EXPECT_EQ(seen(in_browser).at(5, 1).attr, 0x70);
   EXPECT_EQ(seen(in_browser).text(24, 10, 5), " Add ");
   for (int a = 1; a <= 6; ++a) EXPECT_EQ(areas.area(a), nullptr) << a;
+}
+
+TEST_F(LineFormTest, AQuantityTooLargeForItsFieldIsRefusedInTheQuantityStep) {
+  // 400 x 300 is 120,000.00, more than the quantity's 99999.99: Enter (or
+  // Ctrl-W) is refused with the reason on row 24, Esc comes back to the
+  // step, and the quantity typed then saves the line with everything
+  // typed before it.
+  const std::string esc(1, static_cast<char>(key::kEsc)), ctrl_w(1, static_cast<char>(key::kCtrlW));
+  for (const std::string& refused : {std::string("\r"), ctrl_w, esc}) {
+    SCOPED_TRACE(static_cast<int>(refused[0]));
+    ASSERT_OK(data::create_estimate_files(areas, "00123"));
+    tc.keys.seen.clear();
+    AddKeys a;
+    a.calc = "400\r300\r\r1";
+    a.qty = refused + "1200\r\r\r10\r";
+    add_keys(a);
+    keys({key::kEsc});
+    browse();
+    const ui::Screen& step = cw::testing::find_seen(tc.keys, cw::testing::row_contains(12, "********"));
+    EXPECT_EQ(step.text(17, 22, 17), "Result > ********");
+    const ui::Screen& told = cw::testing::find_seen(tc.keys, cw::testing::row_contains(24, "Too large"));
+    EXPECT_TRUE(cw::testing::shows_rows(told, 11, 0, {
+        "│ ╓─────────────────────────────────────╖ ╓──────────────────────────────────╖ │",
+        "│ ║ Length:  400.00   1 area            ║ ║   Qty:   ********   Unit: SF     ║ │",
+        "│ ║  Width:  300.00   2 perimeter       ║ ║        Unit Cost:        0.50    ║ │",
+        "│ ║ Height:    0.00   3 four walls area ║ ║          Depr(%):           0 %  ║ │",
+        "│ ║                   4 walls + ceiling ║ ║ Replacement Cost:                ║ │",
+        "│ ║                   5 volume          ║ ║     Depreciation:                ║ │",
+        "│ ║ Compute (1-5): 1  Result > ******** ║ ║    Adjusted Cost:                ║ │",
+        "│ ╙─────────────────────────────────────╜ ╙──────────────────────────────────╜ │",
+        "│                                                                              │",
+        "│ ╓──────────────────────────────────────────────────────────────────────────╖ │",
+        "│ ║ Notes:                                                                   ║ │",
+        "└─╙──────────────────────────────────────────────────────────────────────────╜─┘",
+        "                                                                                ",
+        "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒ Too large for this field: at most 99999.99 ▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+    }));
+    const auto lines = lines_of("00123");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].phase, "01");
+    EXPECT_EQ(lines[0].costcode, "0300");
+    EXPECT_EQ(lines[0].length, 400);
+    EXPECT_EQ(lines[0].width, 300);
+    EXPECT_EQ(lines[0].qty, 1200);
+    EXPECT_EQ(lines[0].deprec, 10);
+    EXPECT_EQ(trimmed(lines[0].notes), "NEW PAINT");
+    EXPECT_EQ(tc.keys.pending(), 0u);
+  }
 }
 
 TEST_F(LineFormTest, EscAbandonsTheLineOnlyInThePhaseCostCodeAndNotesSteps) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/screen_text.h"
 #include "tests/support/test_console.h"
 
 namespace cw::ui {
@@ -27,6 +28,7 @@ class EntryTest : public ::testing::Test {
   testing::TestConsole hc;
   FixedClock clock{Date{2026, 12, 22}};
   EntrySettings settings;
+  const ColorScheme colors = ColorScheme::for_display(true);  // for the message row, where a test asks
   static constexpr uint8_t kStandard = 0x1F;  // W+/B
   static constexpr uint8_t kEnhanced = 0x70;  // N/W
 };
@@ -182,12 +184,55 @@ TEST_F(EntryTest, NumberFieldEditing) {
   }
 }
 
-TEST_F(EntryTest, NumberTooLargeForItsPictureIsKeptUnlessRetyped) {
-  double big = 123456.0;
-  keys("{Enter}");
-  read_field(console(), settings, kRow, kCol, big, "999.99");
-  EXPECT_EQ(big, 123456.0);
-  EXPECT_EQ(shown(kRow, kCol, 6), "******");
+// Row 24 as the message row shows `text`: the shade pattern with the text
+// centred between two blanks.
+std::string message_row(const std::string& text) {
+  std::string row(80, '\xB1');
+  const std::string shown = " " + text + " ";
+  row.replace((80 - shown.size()) / 2, shown.size(), shown);
+  return cw::testing::readable(row);
+}
+
+TEST_F(EntryTest, NumberTooLargeForItsPictureIsRefusedUntilRetyped) {
+  // A value put into the variable by the program (the calculator's result)
+  // that the picture cannot hold: leaving is refused, with the reason on
+  // row 24, edited or not, however the read would end.
+  settings.messages = &colors;
+  struct Case {
+    bool text_first;  // a text field before the number, else after it
+    double start;
+    const char* keys;
+    double stored;
+    const char* message;  // on row 24 at the first refusal
+    size_t beeps;
+  } cases[] = {
+      {false, 123456, "{Enter}12{Enter}{Enter}", 12, "Too large for this field: at most 999.99", 1},
+      {false, 123456, "{Enter}{CtrlW}{Down}7{Enter}{Enter}", 7, "Too large for this field: at most 999.99", 3},
+      {false, -123456, "{Enter}1{Enter}{Enter}", 1, "Too small for this field: at least -99.99", 1},
+      {false, 123456, "{Enter}{Esc}", 123456, "Too large for this field: at most 999.99", 1},  // Esc keeps it
+      {true, 123456, "x{CtrlW}5{CtrlW}", 5, "Too large for this field: at most 999.99", 1},  // Ctrl-W elsewhere
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    hc.sound.tones.clear();
+    hc.keys.seen.clear();
+    screen().write(24, 0, "BEFORE");
+    const std::string before = cw::testing::row_text(screen(), 24);
+    double big = c.start;
+    std::string text = "  ";
+    keys(c.keys);
+    Entry e(console(), settings);
+    if (c.text_first) e.field(kRow - 1, kCol, "TEXT", text);
+    e.field(kRow, kCol, "BIG", big, "999.99");
+    if (!c.text_first) e.field(kRow + 1, kCol, "TEXT", text);
+    e.read();
+    EXPECT_EQ(big, c.stored);
+    EXPECT_EQ(beeps(), c.beeps);
+    const ui::Screen& refused = cw::testing::find_seen(hc.keys, cw::testing::row_contains(24, "for this field"));
+    EXPECT_EQ(cw::testing::row_text(refused, 24), message_row(c.message));
+    EXPECT_EQ(cw::testing::row_text(screen(), 24), before);  // given back when the read ends
+    EXPECT_EQ(hc.keys.pending(), 0u);
+  }
   double precise = 1.005;  // shown as 1.01, stored with all its digits until edited
   keys("{Right}{Enter}");
   read_field(console(), settings, kRow, kCol, precise, "9999.99");
@@ -246,6 +291,34 @@ TEST_F(EntryTest, DateFieldEditing) {
     EXPECT_EQ(shown(12, 47, 8), c.stored.to_mdy());
     EXPECT_EQ(beeps(), c.beeps);
     EXPECT_EQ(hc.keys.pending(), 0u);
+  }
+}
+
+TEST_F(EntryTest, AnImpossibleDateSaysWhyInTheMessageRow) {
+  settings.messages = &colors;
+  const struct {
+    const char* typed;
+    const char* message;
+  } cases[] = {
+      {"134524", "No month 13: the month comes first, MM/DD/YY"},
+      {"022923", "February 2023 has 28 days"},
+      {"043126", "April 2026 has 30 days"},
+      {"120026", "No day 00: the days of a month start at 01"},
+      {"12{Enter}", "Incomplete date: type all of MM/DD/YY"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    hc.keys.seen.clear();
+    screen().write(24, 0, "BEFORE");
+    const std::string before = cw::testing::row_text(screen(), 24);
+    Date var;
+    keys(c.typed);
+    const size_t refused_at = hc.keys.pending();
+    keys("{Esc}");
+    EXPECT_EQ(read_field(console(), settings, 12, 47, var), 27);
+    EXPECT_EQ(cw::testing::row_text(hc.keys.seen.at(refused_at), 24), message_row(c.message));
+    EXPECT_EQ(cw::testing::row_text(screen(), 24), before);
+    EXPECT_EQ(var, Date{});
   }
 }
 
