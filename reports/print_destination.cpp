@@ -14,6 +14,20 @@ constexpr char kShade = static_cast<char>(177);
 
 bool is_choice(const std::string& option) { return option == "1" || option == "2" || option == " "; }
 
+// Why a typed name cannot name the report's text file, for the message row.
+std::string file_name_refusal(std::string_view typed, const data::Status& st) {
+  std::string name(typed);
+  name.erase(name.find_last_not_of(' ') + 1);
+  if (name.empty()) return "Type a name for the text file, or Esc";
+  if (name.find_first_of("/\\") != std::string::npos) return "A report file name cannot name a folder: no / or \\";
+  if (name.size() >= 2 && name[1] == ':' && name[0] != 'A' && name[0] != 'B')
+    return "There is no drive " + name.substr(0, 2) + ", only A: and B:";
+  if (name.find(' ') != std::string::npos) return "A file name has no blanks inside";
+  const std::string why = st.message();
+  if (why.rfind("a report cannot", 0) == 0) return "A" + why.substr(1);  // .DBF, .NTX, .MEM
+  return "A file name takes letters, digits, - and _, and one . before its extension";
+}
+
 }  // namespace
 
 std::string print_options_dialog(ReportContext& r) {
@@ -51,8 +65,11 @@ void ask_text_file_name(ReportContext& r) {
   // A name that could not name a file would only lead to an open error
   // that no retry can mend, so the field keeps it like a blank one.
   data::FileRef ref;
-  ui::read_field(env.console, env.entry, 19, 41, r.state.text_file, "@!",
-                 [&] { return text_file_ref(r.state.text_file, &ref).ok(); });
+  ui::read_field(env.console, env.entry, 19, 41, r.state.text_file, "@!", [&] {
+    const data::Status st = text_file_ref(r.state.text_file, &ref);
+    if (!st.ok()) ui::show_bottom_message(s, env.colors, file_name_refusal(r.state.text_file, st));
+    return st.ok();
+  });
   ui::set_cursor_lines(s, 32, 0);
   ui::clear_bottom_message(s, env.colors);
   s.set_color(previous);

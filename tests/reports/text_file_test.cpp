@@ -12,9 +12,11 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/memory_file_system.h"
 #include "reports/page_header.h"
+#include "reports/print_destination.h"
 #include "reports/print_channel.h"
 #include "reports/text_file_device.h"
 #include "tests/reports/report_fixture.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/test_console.h"
 
 namespace cw::reports {
@@ -100,6 +102,38 @@ TEST(TextFile, ALinkPlantedAtTheOldScratchNameCatchesNothing) {
   ASSERT_EQ(::lstat((dir.path() + "/ABC.PRN").c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode)) << "the report is a file of its own, not a link";
   EXPECT_EQ(cw::testing::file_bytes(dir.path() + "/ABC.PRN"), "REPORT\f");
+}
+
+struct FileNameDialogTest : testing::ReportTest {};
+
+TEST_F(FileNameDialogTest, ARefusedNameSaysWhyInTheMessageRow) {
+  const struct {
+    const char* keys;  // up to the refusal
+    const char* shown;  // the field, kept for mending
+    const char* message;
+  } cases[] = {
+      {"../evil1", "../EVIL1", "A report file name cannot name a folder: no / or \\"},  // eight characters leave
+      {"x.dbf{Enter}", "X.DBF   ", "A report cannot be written to a .DBF file"},
+      {"a b{Enter}", "A B     ", "A file name has no blanks inside"},
+      {"{Enter}", "        ", "Type a name for the text file, or Esc"},
+      {"c:x{Enter}", "C:X     ", "There is no drive C:, only A: and B:"},
+      {"x.abcd{Enter}", "X.ABCD  ", "A file name takes letters, digits, - and _, and one . before its extension"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    tc.keys.seen.clear();
+    tc.keys.script(c.keys);
+    const size_t refused_at = tc.keys.pending();
+    tc.keys.script("{Esc}");
+    ask_text_file_name(ctx);
+    EXPECT_EQ(tc.console.last_key(), ui::key::kEsc);
+    EXPECT_EQ(cw::testing::row_text(tc.keys.seen.at(refused_at), 24), cw::testing::message_row(c.message));
+    EXPECT_EQ(cw::testing::row_text(tc.keys.seen.at(refused_at), 19, 41, 8), c.shown);
+  }
+  // Mended, the name is taken.
+  tc.keys.script("x.dbf{Enter}{Home}{CtrlY}abc{Enter}");
+  ask_text_file_name(ctx);
+  EXPECT_EQ(state.text_file, "ABC     ");
 }
 
 TEST(PageHeader, PageNumbersCompanyAndTitle) {

@@ -73,6 +73,13 @@ std::vector<std::string> frame(const ui::Screen& screen, int first, int last) {
   return ::testing::AssertionFailure() << differing << " of " << rows.size() << " rows differ:\n" << diff.str();
 }
 
+std::string message_row(std::string_view text) {
+  std::string row(ui::kCols, '\xB1');
+  const std::string shown = " " + std::string(text) + " ";
+  if (shown.size() <= row.size()) row.replace((row.size() - shown.size()) / 2, shown.size(), shown);
+  return readable(row);
+}
+
 ScreenTest row_contains(int row, std::string text) {
   return [row, text = std::move(text)](const ui::Screen& s) {
     return row_text(s, row).find(text) != std::string::npos;

@@ -36,6 +36,10 @@ inline ::testing::AssertionResult shows_frame(const ui::Screen& screen, const st
   return shows_rows(screen, 0, 0, rows);
 }
 
+// Row 24 (or 0) as the program's message rows show `text`: the shade
+// pattern with the text centred between two blanks, as readable text.
+std::string message_row(std::string_view text);
+
 // A test on a snapshot of the screen.
 using ScreenTest = std::function<bool(const ui::Screen&)>;
 // The row (readable text) contains `text`.

@@ -184,15 +184,6 @@ TEST_F(EntryTest, NumberFieldEditing) {
   }
 }
 
-// Row 24 as the message row shows `text`: the shade pattern with the text
-// centred between two blanks.
-std::string message_row(const std::string& text) {
-  std::string row(80, '\xB1');
-  const std::string shown = " " + text + " ";
-  row.replace((80 - shown.size()) / 2, shown.size(), shown);
-  return cw::testing::readable(row);
-}
-
 TEST_F(EntryTest, NumberTooLargeForItsPictureIsRefusedUntilRetyped) {
   // A value put into the variable by the program (the calculator's result)
   // that the picture cannot hold: leaving is refused, with the reason on
@@ -229,7 +220,7 @@ TEST_F(EntryTest, NumberTooLargeForItsPictureIsRefusedUntilRetyped) {
     EXPECT_EQ(big, c.stored);
     EXPECT_EQ(beeps(), c.beeps);
     const ui::Screen& refused = cw::testing::find_seen(hc.keys, cw::testing::row_contains(24, "for this field"));
-    EXPECT_EQ(cw::testing::row_text(refused, 24), message_row(c.message));
+    EXPECT_EQ(cw::testing::row_text(refused, 24), cw::testing::message_row(c.message));
     EXPECT_EQ(cw::testing::row_text(screen(), 24), before);  // given back when the read ends
     EXPECT_EQ(hc.keys.pending(), 0u);
   }
@@ -316,7 +307,7 @@ TEST_F(EntryTest, AnImpossibleDateSaysWhyInTheMessageRow) {
     const size_t refused_at = hc.keys.pending();
     keys("{Esc}");
     EXPECT_EQ(read_field(console(), settings, 12, 47, var), 27);
-    EXPECT_EQ(cw::testing::row_text(hc.keys.seen.at(refused_at), 24), message_row(c.message));
+    EXPECT_EQ(cw::testing::row_text(hc.keys.seen.at(refused_at), 24), cw::testing::message_row(c.message));
     EXPECT_EQ(cw::testing::row_text(screen(), 24), before);
     EXPECT_EQ(var, Date{});
   }
