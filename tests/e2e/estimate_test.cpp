@@ -92,25 +92,31 @@ class EstimateEndToEnd : public ::testing::Test {
     return ss.str();
   }
 
+  // The program started on the folder (first start: today's date and the
+  // setup dialog taken as offered), then Development -> Build estimate with
+  // 00123 picked: its line browser.
+  ::testing::AssertionResult open_estimate_00123() {
+    PtyOptions options;
+    options.working_dir = dir_;
+    app_ = std::make_unique<PtyProcess>(kProgram, options);
+    if (auto started = first_start(app(), {.company = "ACME ADJUSTERS"}); !started) return started;
+    app().send(Key::kRight);
+    app().send(Key::kEnter);
+    if (!wait_row(2, "a. Build estimate")) return ::testing::AssertionFailure() << app().screen_text();
+    app().send(Key::kEnter);
+    if (!app().wait_for_text("00123    KITCHEN FLOOD")) return ::testing::AssertionFailure() << app().screen_text();
+    app().send(Key::kEnter);
+    if (!wait_row(2, "Estimate: 00123      KITCHEN FLOOD"))
+      return ::testing::AssertionFailure() << app().screen_text();
+    return ::testing::AssertionSuccess();
+  }
+
   std::string dir_;
   std::unique_ptr<PtyProcess> app_;
 };
 
 TEST_F(EstimateEndToEnd, BuildAnEstimateLineAndSeeTheTotals) {
-  PtyOptions options;
-  options.working_dir = dir_;
-  app_ = std::make_unique<PtyProcess>(kProgram, options);
-  // First start: today's date and the setup dialog taken as offered.
-  ASSERT_TRUE(first_start(app(), {.company = "ACME ADJUSTERS"}));
-
-  // Development -> Build estimate; 00123 in the estimate picker.
-  app().send(Key::kRight);
-  app().send(Key::kEnter);
-  ASSERT_TRUE(wait_row(2, "a. Build estimate")) << app().screen_text();
-  app().send(Key::kEnter);
-  ASSERT_TRUE(app().wait_for_text("00123    KITCHEN FLOOD")) << app().screen_text();
-  app().send(Key::kEnter);
-  ASSERT_TRUE(wait_row(2, "Estimate: 00123      KITCHEN FLOOD")) << app().screen_text();
+  ASSERT_TRUE(open_estimate_00123());
   EXPECT_NE(app().row_text(3).find("PHS CODE   DESCRIPTION"), std::string::npos);
 
   // A: phase 01 KITCHEN; F9 and the second cost code.
@@ -188,6 +194,55 @@ TEST_F(EstimateEndToEnd, BuildAnEstimateLineAndSeeTheTotals) {
   const std::string line = "01|KITCHEN|0200|CA|BASE CABINETS|12.0|10.0|0.0|1|120.0|LF|2.5|10|NEW CABINETS\n";
   EXPECT_EQ(dbfread("00123.dbf"), line);
   EXPECT_EQ(dbfread("00200.dbf"), line);
+}
+
+// The calculator's 400 x 300 is 120,000.00, more than the quantity field's
+// 99999.99: the quantity step refuses it where it stands, says why, and the
+// line typed so far is saved once a quantity that fits is typed.
+TEST_F(EstimateEndToEnd, AQuantityThatDoesNotFitIsRefusedAndNothingTypedIsLost) {
+  ASSERT_TRUE(open_estimate_00123());
+
+  app().send("a");
+  ASSERT_TRUE(wait_row(24, "'Phase' to identify physical location (room, etc.) or work phase")) << app().screen_text();
+  app().send("01kitchen\r");
+  ASSERT_TRUE(wait_row(24, "Press F9  for lookup")) << app().screen_text();
+  app().send("0100");
+  ASSERT_TRUE(wait_row(8, "Trade: DW")) << app().screen_text();
+  app().send("\r\r");
+  ASSERT_TRUE(app().wait_for_text("Compute (1-5):")) << app().screen_text();
+  app().send("400\r300\r\r1");
+  ASSERT_TRUE(wait_row(17, "Result > ********")) << app().screen_text();
+  ASSERT_TRUE(wait_row(12, "Qty:   ********")) << app().screen_text();
+  ASSERT_TRUE(wait_row(24, " Too large for this field: at most 99999.99 ")) << app().screen_text();
+  // Enter and Ctrl-W stay in the quantity step (had either left it, the
+  // keys below would land in other fields and the stored line would differ).
+  app().send("\r");
+  app().send(ctrl('W'));
+  app().pump(200ms);
+  ASSERT_TRUE(wait_row(24, " Too large for this field: at most 99999.99 ")) << app().screen_text();
+  EXPECT_NE(app().row_text(12).find("Qty:   ********"), std::string::npos) << app().screen_text();
+  EXPECT_EQ(app().cursor().row, 12);
+  // A quantity that fits: the step goes on and the message row is given back.
+  app().send("1200\r\r\r10\r");
+  ASSERT_TRUE(wait_row(17, "Adjusted Cost:     1890.00")) << app().screen_text();
+  EXPECT_EQ(app().row_text(24).find("Too large"), std::string::npos) << app().row_text(24);
+  app().send("walls\r");
+  ASSERT_TRUE(wait_row(5, "01  0100 DRYWALL HANG AND F 1200.00 SF      1.75   2100.00    210.00   1890.00"))
+      << app().screen_text();
+
+  app().send(Key::kEsc);
+  ASSERT_TRUE(wait_row(24, "Build individual estimates and append files")) << app().screen_text();
+  app().send(Key::kEnd);
+  ASSERT_TRUE(wait_row(24, "Quit Claimwright Program")) << app().screen_text();
+  app().send(Key::kEnter);
+  const auto status = app().wait_exit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->code, 0);
+
+  if (std::system((std::string(kPython) + " -c 'import dbfread' >/dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "/usr/bin/python3 cannot import dbfread (python3-dbfread)";
+  EXPECT_EQ(dbfread("00123.dbf"),
+            "01|KITCHEN|0100|DW|DRYWALL HANG AND FINISH|400.0|300.0|0.0|1|1200.0|SF|1.75|10|WALLS\n");
 }
 
 }  // namespace
