@@ -19,6 +19,7 @@ run_packages=(
   libpq-dev libssl-dev    # claimwright-tool publish: PostgreSQL client, SHA-256 digests
   libcairo2-dev fonts-dejavu-core  # reports as PDF (printer and claimwright-tool), monospaced font
   libxlsxwriter-dev libzip-dev libexpat1-dev  # claimwright-tool: xlsx workbooks written and read
+  libarchive-dev libssl-dev # claimwright-tool: backups (tar with zstd) and their SHA-256 manifest
 )
 
 # What the tests, the fuzz targets, the benchmarks and the Debian package add.
@@ -32,6 +33,7 @@ test_packages=(
   cups cups-client        # the tests' private print spooler (cupsd, lpadmin, lpstat, lpoptions)
   python3-openpyxl libreoffice-calc-nogui     # tests read the workbooks back, and save price lists as spreadsheets do
   postgresql              # the tests' private database server (initdb, postgres, psql)
+  zstd                    # tests read the backups back with tar --zstd
   poppler-utils           # tests read the PDFs back with pdftotext
   man-db                  # tests lay out the installed man pages
   libsqlite3-dev libshp-dev # peers of the engine benchmark (bench/peer_bench.cpp) only

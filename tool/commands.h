@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "reports/pdf/pdf_render.h"
 #include "tool/office_database.h"
 
@@ -59,5 +60,21 @@ struct PublishOptions {
 };
 int publish_command(const PublishOptions& options, const DatabaseConnector& connect, std::ostream& out,
                     std::ostream& err);
+
+struct BackupOptions {
+  std::string folder = ".";
+  std::string output;  // "" for backups/claimwright-DATE-TIME.tar.zst in the folder
+  size_t keep = 0;     // above 0: remove all but the newest `keep` backups beside it
+  const Clock* clock = nullptr;
+};
+int backup_command(const BackupOptions& options, std::ostream& out, std::ostream& err);
+
+struct RestoreOptions {
+  std::string archive;
+  std::string folder = ".";
+  bool force = false;  // restore over a data location, its files put aside first
+  const Clock* clock = nullptr;
+};
+int restore_command(const RestoreOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace cw::tool

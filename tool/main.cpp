@@ -1,8 +1,8 @@
 // claimwright-tool: the companion command for a Claimwright data folder.
 // Checks and repairs the files, exports an estimate or the standard cost
 // codes for a spreadsheet, loads a price list, turns a printed report into
-// a PDF. The parsing of the command line is here; each subcommand lives in
-// tool/commands.h.
+// a PDF, backs the data up and restores it. The parsing of the command line
+// is here; each subcommand lives in tool/commands.h.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -101,6 +101,23 @@ int run(int argc, char** argv) {
                         "Only compare: what is new, changed or gone in the folder against the database")
       ->excludes(init_flag);
 
+  BackupOptions backup;
+  CLI::App* backup_cmd = app.add_subcommand(
+      "backup", "Write the whole data location into one archive (tar with zstd) with a manifest of every file");
+  backup_cmd->add_option("-o,--output", backup.output,
+                         "The archive to write (default: backups/claimwright-DATE-TIME.tar.zst in the folder)")
+      ->type_name("FILE");
+  backup_cmd->add_option("--keep", backup.keep, "Then remove all but the newest N backups beside it")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
+
+  RestoreOptions restore;
+  CLI::App* restore_cmd = app.add_subcommand(
+      "restore", "Check a backup against its manifest, restore it into an empty folder, then check the files");
+  restore_cmd->add_option("FILE", restore.archive, "The backup archive")->required()->check(CLI::ExistingFile);
+  restore_cmd->add_flag("--force", restore.force,
+                        "Restore over a data location, after putting its files aside in a dated folder");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -132,6 +149,17 @@ int run(int argc, char** argv) {
     pub.folder = data_folder;
     pub.password_in_target = postgres::target_has_password(pub.database);
     return publish_command(pub, postgres::connect, std::cout, std::cerr);
+  }
+  cw::SystemClock clock;
+  if (backup_cmd->parsed()) {
+    backup.folder = data_folder;
+    backup.clock = &clock;
+    return backup_command(backup, std::cout, std::cerr);
+  }
+  if (restore_cmd->parsed()) {
+    restore.folder = data_folder;
+    restore.clock = &clock;
+    return restore_command(restore, std::cout, std::cerr);
   }
   pdf.paper = a4 ? cw::reports::pdf::Paper::kA4 : cw::reports::pdf::Paper::kLetter;
   return pdf_command(pdf, std::cerr);

@@ -1,0 +1,66 @@
+// A backup is taken under the program's folder lock: while the built
+// program runs in a pseudo-terminal on its folder, claimwright-tool backup
+// is refused and writes nothing; once the program has ended, the backup is
+// taken and restores to the folder's files.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "first_start.h"
+#include "pty_harness.h"
+#include "tests/support/file_bytes.h"
+
+namespace cw::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+const std::string kProgram = std::string(CW_BINARY_DIR) + "/claimwright";
+const std::string kTool = std::string(CW_BINARY_DIR) + "/claimwright-tool";
+
+int run_tool(const std::string& dir, const std::string& args, std::string* err) {
+  const std::string err_file = dir + ".err";
+  const int raw = std::system(("cd '" + dir + "' && '" + kTool + "' " + args + " >/dev/null 2>'" + err_file + "'").c_str());
+  *err = cw::testing::file_bytes(err_file);
+  fs::remove(err_file);
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+std::map<std::string, std::string> files_of(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.is_regular_file()) out[e.path().filename().string()] = cw::testing::file_bytes(e.path().string());
+  return out;
+}
+
+TEST(BackupLock, RefusedWhileTheProgramHasTheFolderOpenTakenAfter) {
+  char tmpl[] = "/tmp/claimwright-backup-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = fs::canonical(tmpl).string();
+  PtyOptions options;
+  options.working_dir = dir;
+  {
+    PtyProcess app(kProgram, options);
+    ASSERT_TRUE(first_start(app, {}));
+    std::string err;
+    EXPECT_EQ(run_tool(dir, "backup", &err), 1);
+    EXPECT_NE(err.find("another copy of the program is working with the data in " + dir), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir + "/backups")) << "a refused backup writes nothing";
+    app.kill(SIGTERM);
+    ASSERT_TRUE(app.wait_exit().has_value());
+  }
+  const auto data = files_of(dir);
+  ASSERT_TRUE(data.count("OWNER.MEM") && data.count("ES_IDENT.dbf")) << "the first start wrote its files";
+  std::string err;
+  ASSERT_EQ(run_tool(dir, "backup -o '" + dir + ".tar.zst'", &err), 0) << err;
+  ASSERT_EQ(run_tool(dir, "restore '" + dir + ".tar.zst' --data '" + dir + "-restored'", &err), 0) << err;
+  EXPECT_EQ(files_of(dir + "-restored"), data);
+  for (const std::string& p : {dir, dir + "-restored", dir + ".tar.zst"}) fs::remove_all(p);
+}
+
+}  // namespace
+}  // namespace cw::e2e
