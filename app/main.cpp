@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/run.h"
 #include "base/clock.h"
@@ -45,9 +46,10 @@ int main(int argc, char** argv) {
   cw::reports::SpoolerDevice printer;  // the user's default print destination
   int status = 0;
   std::string fatal_report;
+  std::vector<std::string> fatal_hint;
   try {
     cw::term::TerminalConsole terminal(clock);
-    status = cw::app::run_program(terminal.console, clock, fs, ".", printer, &fatal_report);
+    status = cw::app::run_program(terminal.console, clock, fs, ".", printer, &fatal_report, &fatal_hint);
   } catch (const cw::term::TerminalError& e) {
     std::fprintf(stderr, "claimwright: %s\n", e.what());
     return 2;
@@ -58,5 +60,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!fatal_report.empty()) std::fprintf(stderr, "claimwright: %s\n", fatal_report.c_str());
+  for (const auto& line : fatal_hint) std::fprintf(stderr, "claimwright: %s\n", line.c_str());
   return status;
 }

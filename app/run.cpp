@@ -2,6 +2,7 @@
 
 #include "app/open_error_prompt.h"
 #include "app/program.h"
+#include "app/recovery_hint.h"
 #include "base/errors.h"
 #include "data/data_location.h"
 #include "data/work_areas.h"
@@ -11,7 +12,7 @@
 namespace cw::app {
 
 int run_program(ui::Console& console, const Clock& clock, data::FileSystem& fs, const std::string& start_folder,
-                reports::PrintDevice& printer, std::string* fatal_report) {
+                reports::PrintDevice& printer, std::string* fatal_report, std::vector<std::string>* fatal_hint) {
   data::DataLocation location(fs, start_folder);
   OpenErrorPrompt prompt(console);
   data::WorkAreas areas(location, clock, &prompt);
@@ -26,6 +27,7 @@ int run_program(ui::Console& console, const Clock& clock, data::FileSystem& fs, 
     (void)areas.close_all();
     ui::report_fatal(console, e);
     if (fatal_report) *fatal_report = e.what();
+    if (fatal_hint) *fatal_hint = recovery_hint(e.description, location);
     // Leave the report readable for a moment's key before the terminal goes.
     console.present();
     try {

@@ -224,6 +224,59 @@ Status DbfFile::open(FileSystem& fs, const std::string& path, bool writable, Dat
   return Status::Ok();
 }
 
+Status DbfFile::open_damaged(FileSystem& fs, const std::string& path, uint32_t records_at, DamagedHeader* header,
+                             std::unique_ptr<DbfFile>* out) {
+  std::unique_ptr<File> file;
+  CW_RETURN_IF_ERROR(fs.open(path, OpenMode::kRead, &file));
+  DamagedHeader h;
+  CW_RETURN_IF_ERROR(file->size(&h.file_size));
+  if (h.file_size < kHeaderSize) return damaged(path, "too short for a table header");
+  // The header and the descriptors: 128 fields at most, so the end mark lies
+  // within the first 32 + 32 * 128 + 1 bytes.
+  std::string head(static_cast<size_t>(std::min<uint64_t>(h.file_size, kHeaderSize + kDescriptorSize * kMaxFields + 1)),
+                   '\0');
+  size_t got = 0;
+  CW_RETURN_IF_ERROR(file->read_at(0, head.size(), head.data(), &got));
+  head.resize(got);
+  if (head.size() < kHeaderSize) return damaged(path, "too short for a table header");
+  h.version = static_cast<unsigned char>(head[0]);
+  h.count = get_le32(&head[kOffCount]);
+  h.header_length = get_le16(&head[kOffHeaderLen]);
+  h.record_length = get_le16(&head[kOffRecordLen]);
+  std::vector<FieldDef> fields;
+  size_t pos = kHeaderSize;
+  for (;;) {
+    if (pos >= head.size()) return damaged(path, "no end mark after the field descriptors");
+    if (head[pos] == kTerminator) break;
+    if (pos + kDescriptorSize > head.size()) return damaged(path, "no end mark after the field descriptors");
+    const char* d = head.data() + pos;
+    FieldDef f;
+    size_t len = 0;
+    while (len < 11 && d[len] != '\0') ++len;
+    f.name.assign(d, len);
+    f.type = d[11];
+    f.width = static_cast<unsigned char>(d[16]);
+    f.decimals = static_cast<unsigned char>(d[17]);
+    fields.push_back(std::move(f));
+    pos += kDescriptorSize;
+  }
+  if (fields.empty()) return damaged(path, "no fields");
+  TableLayout layout;
+  Status st = TableLayout::make(fields, &layout, /*strict_decimals=*/false);
+  if (!st.ok()) return damaged(path, st.message());
+  h.descriptors_end = static_cast<uint32_t>(pos + 1);
+  if (records_at == 0)
+    records_at = h.header_length >= h.descriptors_end && h.header_length <= h.file_size ? h.header_length
+                                                                                         : h.descriptors_end;
+  h.records_at = records_at;
+  const uint64_t len = static_cast<uint64_t>(layout.record_length());
+  const uint64_t whole = h.file_size > records_at ? (h.file_size - records_at) / len : 0;
+  const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(whole, 0xFFFFFFFEu));
+  out->reset(new DbfFile(path, std::move(file), std::move(layout), records_at, count, 0, false, Date{}));
+  *header = h;
+  return Status::Ok();
+}
+
 Status DbfFile::write_new(FileSystem& fs, const std::string& path, const TableLayout& layout, uint32_t stamp,
                           bool index_stale, Date today, const RecordSource& next, std::unique_ptr<DbfFile>* out) {
   bool replaced = false;

@@ -40,6 +40,26 @@ class DbfFile {
   static Status open(FileSystem& fs, const std::string& path, bool writable, Date today,
                      std::unique_ptr<DbfFile>* out);
 
+  // What the header of a damaged table says, for reading what is left of it
+  // (claimwright-tool salvage).
+  struct DamagedHeader {
+    unsigned char version = 0;
+    uint32_t count = 0;            // the record count as written
+    uint32_t header_length = 0;    // as written
+    uint32_t record_length = 0;    // as written
+    uint32_t descriptors_end = 0;  // the offset just past the descriptors' end mark
+    uint32_t records_at = 0;       // where the records are read from
+    uint64_t file_size = 0;
+  };
+  // Opens a table for reading only, trusting nothing of its header but the
+  // field descriptors: the records are read from `records_at` (0: the header
+  // length as written, or the end of the descriptors when that lies outside
+  // the file), and record_count() is the number of whole records the file
+  // holds from there, whatever the header counts. Status::Corrupt only when
+  // the descriptors cannot be read.
+  static Status open_damaged(FileSystem& fs, const std::string& path, uint32_t records_at, DamagedHeader* header,
+                             std::unique_ptr<DbfFile>* out);
+
   // Writes a complete new table file at `path` (beside it first, then
   // renamed into place) holding the records `next` supplies, and opens it.
   // An existing file is replaced. When the rename was done but could not be

@@ -77,4 +77,11 @@ struct RestoreOptions {
 };
 int restore_command(const RestoreOptions& options, std::ostream& out, std::ostream& err);
 
+struct SalvageOptions {
+  std::string table;   // the damaged table's file
+  std::string output;  // "" for the folder salvaged beside it, under the same name
+  const Clock* clock = nullptr;
+};
+int salvage_command(const SalvageOptions& options, std::ostream& out, std::ostream& err);
+
 }  // namespace cw::tool

@@ -81,6 +81,11 @@ std::string missing_fields(const data::TableLayout& have, const data::TableLayou
   return field.empty() ? "" : "lacks the field " + field + " (or holds it with another type)";
 }
 
+// What can be done about a table that is damaged itself.
+std::string salvage_hint(const std::string& path) {
+  return "; claimwright-tool salvage " + path + " copies its whole records into a new table";
+}
+
 std::string count_text(uint32_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -158,7 +163,10 @@ TableFinding Checker::check_table(const std::string& base, const data::TableLayo
   t.path = folder_.path(*entry);
   Status st = data::DbfFile::open(session_.fs(), t.path, false, session_.clock().today(), &t.dbf);
   if (!st.ok()) {
-    report(*entry, (st.code() == Status::Code::kCorrupt ? "damaged: " : "cannot be read: ") + st.message() + note,
+    report(*entry,
+           (st.code() == Status::Code::kCorrupt ? "damaged: " + st.message() + salvage_hint(t.path)
+                                                : "cannot be read: " + st.message()) +
+               note,
            false);
     return t;
   }
@@ -189,7 +197,10 @@ TableFinding Checker::check_table(const std::string& base, const data::TableLayo
       if (flag == '*') {
         ++t.deleted;
       } else if (flag != ' ') {
-        report(*entry, "damaged: record " + std::to_string(first + i) + " has no valid deletion mark" + note, false);
+        report(*entry,
+               "damaged: record " + std::to_string(first + i) + " has no valid deletion mark" + salvage_hint(t.path) +
+                   note,
+               false);
         return t;
       }
     }

@@ -118,6 +118,15 @@ int run(int argc, char** argv) {
   restore_cmd->add_flag("--force", restore.force,
                         "Restore over a data location, after putting its files aside in a dated folder");
 
+  SalvageOptions salvage;
+  CLI::App* salvage_cmd = app.add_subcommand(
+      "salvage", "Copy every whole record of a damaged table into a new table with its index; the damaged one is "
+                 "only read");
+  salvage_cmd->add_option("TABLE", salvage.table, "The damaged table's file (.dbf)")->required();
+  salvage_cmd->add_option("-o,--output", salvage.output,
+                          "The new table (default: the same name in the folder salvaged beside the table)")
+      ->type_name("NEW");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -160,6 +169,10 @@ int run(int argc, char** argv) {
     restore.folder = data_folder;
     restore.clock = &clock;
     return restore_command(restore, std::cout, std::cerr);
+  }
+  if (salvage_cmd->parsed()) {
+    salvage.clock = &clock;
+    return salvage_command(salvage, std::cout, std::cerr);
   }
   pdf.paper = a4 ? cw::reports::pdf::Paper::kA4 : cw::reports::pdf::Paper::kLetter;
   return pdf_command(pdf, std::cerr);

@@ -37,11 +37,14 @@ TEST_F(RunTest, AnErrorNoModuleHandlesIsReportedOnRowZeroAndEndsTheProgram) {
   tc.keys.add({key::kEnter, key::kEnter, key::kEnter});      // setup
   tc.keys.add({key::kRight, key::kEnter, key::kEnter, 'k'});  // Build estimate
   std::string report;
-  EXPECT_EQ(run_program(tc.console, clock, fs, "/data", printer, &report), 1);
+  std::vector<std::string> hint;
+  EXPECT_EQ(run_program(tc.console, clock, fs, "/data", printer, &report, &hint), 1);
   const std::string row0 = tc.console.screen().row_text(0);
   EXPECT_EQ(row0.substr(0, 22), "Proc ESTSTART line 0, ");
   EXPECT_EQ(report.substr(0, 22), "Proc ESTSTART line 0, ");
   EXPECT_NE(report.find("ES_IDENT"), std::string::npos) << report;
+  ASSERT_EQ(hint.size(), 3u);
+  EXPECT_EQ(hint[1], "claimwright-tool salvage /data/ES_IDENT.dbf copies its whole records into a new table,");
 }
 
 TEST_F(RunTest, AnsweringNAtTheRetryPromptEndsTheProgram) {

@@ -1,13 +1,17 @@
-// A backup is taken under the program's folder lock: while the built
-// program runs in a pseudo-terminal on its folder, claimwright-tool backup
-// is refused and writes nothing; once the program has ended, the backup is
-// taken and restores to the folder's files.
+// Keeping the work, with the built programs. A backup is taken under the
+// program's folder lock: while the program runs in a pseudo-terminal on its
+// folder, claimwright-tool backup is refused and writes nothing; once the
+// program has ended, the backup is taken and restores to the folder's
+// files. An error on a damaged table ends the program with its row-0
+// report, and once the terminal is back its standard error names the file
+// and what can help.
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -60,6 +64,46 @@ TEST(BackupLock, RefusedWhileTheProgramHasTheFolderOpenTakenAfter) {
   ASSERT_EQ(run_tool(dir, "restore '" + dir + ".tar.zst' --data '" + dir + "-restored'", &err), 0) << err;
   EXPECT_EQ(files_of(dir + "-restored"), data);
   for (const std::string& p : {dir, dir + "-restored", dir + ".tar.zst"}) fs::remove_all(p);
+}
+
+TEST(FatalDataError, StandardErrorNamesTheFileAndTheCommandThatHelps) {
+  char tmpl[] = "/tmp/claimwright-fatal-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = fs::canonical(tmpl).string();
+  PtyOptions options;
+  options.working_dir = dir;
+  {
+    PtyProcess app(kProgram, options);
+    ASSERT_TRUE(first_start(app, {}));
+    app.send(Key::kEsc);  // leaves the Basics menu; the menu bar stays
+    app.kill(SIGTERM);
+    ASSERT_TRUE(app.wait_exit().has_value());
+  }
+  {
+    std::ofstream(dir + "/ES_IDENT.dbf", std::ios::binary | std::ios::trunc) << std::string(40, '\x03');
+    PtyProcess app(kProgram, options);
+    ASSERT_TRUE(app.wait_for_text("Press any key to continue..")) << app.screen_text();
+    app.send("x");
+    ASSERT_TRUE(app.wait_for_text("Enter Today's Date:")) << app.screen_text();
+    app.send(Key::kEnter);
+    ASSERT_TRUE(app.wait_for_row_text(24, "Enter master data")) << app.screen_text();
+    app.send(Key::kRight);
+    app.send(Key::kEnter);
+    ASSERT_TRUE(app.wait_for_text("a. Build estimate")) << app.screen_text();
+    app.send(Key::kEnter);  // Development -> Build estimate reads the register
+    ASSERT_TRUE(app.wait_for_row_text(0, "Proc ESTSTART line 0, ES_IDENT.dbf: ")) << app.screen_text();
+    app.send("k");
+    const auto status = app.wait_exit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->code, 1);
+    app.pump(std::chrono::milliseconds(100));
+    const std::string screen = app.screen_text();
+    EXPECT_NE(screen.find("claimwright: Proc ESTSTART line 0, ES_IDENT.dbf: "), std::string::npos) << screen;
+    EXPECT_NE(screen.find("claimwright: claimwright-tool salvage ES_IDENT.dbf copies its whole records"),
+              std::string::npos)
+        << screen;
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace
