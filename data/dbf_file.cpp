@@ -119,6 +119,33 @@ std::string hex_byte(unsigned char b) {
   return std::string{kDigits[b >> 4], kDigits[b & 15]};
 }
 
+// The fields of the descriptors at the start of `desc` (the header from
+// byte 32 on); *end_mark receives where the end mark is in `desc`.
+Status read_fields(const std::string& path, std::string_view desc, TableLayout* layout, size_t* end_mark) {
+  std::vector<FieldDef> fields;
+  size_t pos = 0;
+  for (;;) {
+    if (pos >= desc.size()) return damaged(path, "no end mark after the field descriptors");
+    if (desc[pos] == kTerminator) break;
+    if (pos + kDescriptorSize > desc.size()) return damaged(path, "no end mark after the field descriptors");
+    const char* d = desc.data() + pos;
+    FieldDef f;
+    size_t len = 0;
+    while (len < 11 && d[len] != '\0') ++len;
+    f.name.assign(d, len);
+    f.type = d[11];
+    f.width = static_cast<unsigned char>(d[16]);
+    f.decimals = static_cast<unsigned char>(d[17]);
+    fields.push_back(std::move(f));
+    pos += kDescriptorSize;
+  }
+  if (fields.empty()) return damaged(path, "no fields");
+  Status st = TableLayout::make(fields, layout, /*strict_decimals=*/false);
+  if (!st.ok()) return damaged(path, st.message());
+  *end_mark = pos;
+  return Status::Ok();
+}
+
 std::string encode_header(const TableLayout& layout, uint32_t count, uint32_t stamp, bool stale, Date today) {
   const size_t n = static_cast<size_t>(layout.field_count());
   std::string h(kHeaderSize + kDescriptorSize * n + 1, '\0');
@@ -185,33 +212,15 @@ Status DbfFile::open(FileSystem& fs, const std::string& path, bool writable, Dat
   std::string desc(header_len - kHeaderSize, '\0');
   CW_RETURN_IF_ERROR(file->read_at(kHeaderSize, desc.size(), desc.data(), &got));
   if (got != desc.size()) return damaged(path, "header length past the end of the file");
-  std::vector<FieldDef> fields;
-  size_t pos = 0;
-  for (;;) {
-    if (pos >= desc.size()) return damaged(path, "no end mark after the field descriptors");
-    if (desc[pos] == kTerminator) break;
-    if (pos + kDescriptorSize > desc.size()) return damaged(path, "no end mark after the field descriptors");
-    const char* d = desc.data() + pos;
-    FieldDef f;
-    size_t len = 0;
-    while (len < 11 && d[len] != '\0') ++len;
-    f.name.assign(d, len);
-    f.type = d[11];
-    f.width = static_cast<unsigned char>(d[16]);
-    f.decimals = static_cast<unsigned char>(d[17]);
-    fields.push_back(std::move(f));
-    pos += kDescriptorSize;
-  }
-  if (fields.empty()) return damaged(path, "no fields");
+  TableLayout layout;
+  size_t pos = 0;  // where the end mark is in desc
+  CW_RETURN_IF_ERROR(read_fields(path, desc, &layout, &pos));
   // Some writers leave zero bytes between the end mark and the records; any
   // other byte there is a header length that does not match the fields,
   // and reading from it would take every record a few bytes off.
   for (size_t i = pos + 1; i < desc.size(); ++i) {
     if (desc[i] != '\0') return damaged(path, "header length does not match its fields");
   }
-  TableLayout layout;
-  Status st = TableLayout::make(fields, &layout, /*strict_decimals=*/false);
-  if (!st.ok()) return damaged(path, st.message());
   if (static_cast<uint32_t>(layout.record_length()) != record_len) {
     return damaged(path, "field widths do not add up to the record length");
   }
@@ -243,28 +252,10 @@ Status DbfFile::open_damaged(FileSystem& fs, const std::string& path, uint32_t r
   h.count = get_le32(&head[kOffCount]);
   h.header_length = get_le16(&head[kOffHeaderLen]);
   h.record_length = get_le16(&head[kOffRecordLen]);
-  std::vector<FieldDef> fields;
-  size_t pos = kHeaderSize;
-  for (;;) {
-    if (pos >= head.size()) return damaged(path, "no end mark after the field descriptors");
-    if (head[pos] == kTerminator) break;
-    if (pos + kDescriptorSize > head.size()) return damaged(path, "no end mark after the field descriptors");
-    const char* d = head.data() + pos;
-    FieldDef f;
-    size_t len = 0;
-    while (len < 11 && d[len] != '\0') ++len;
-    f.name.assign(d, len);
-    f.type = d[11];
-    f.width = static_cast<unsigned char>(d[16]);
-    f.decimals = static_cast<unsigned char>(d[17]);
-    fields.push_back(std::move(f));
-    pos += kDescriptorSize;
-  }
-  if (fields.empty()) return damaged(path, "no fields");
   TableLayout layout;
-  Status st = TableLayout::make(fields, &layout, /*strict_decimals=*/false);
-  if (!st.ok()) return damaged(path, st.message());
-  h.descriptors_end = static_cast<uint32_t>(pos + 1);
+  size_t pos = 0;
+  CW_RETURN_IF_ERROR(read_fields(path, std::string_view(head).substr(kHeaderSize), &layout, &pos));
+  h.descriptors_end = static_cast<uint32_t>(kHeaderSize + pos + 1);
   if (records_at == 0)
     records_at = h.header_length >= h.descriptors_end && h.header_length <= h.file_size ? h.header_length
                                                                                          : h.descriptors_end;
