@@ -57,15 +57,19 @@ Status prune(const std::string& folder, size_t keep, std::ostream& out) {
 
 // The entries of a restore target that belong to a data location: every
 // entry that is not a folder, and the folder B. Other folders (backups,
-// files put aside by an earlier restore) stay where they are.
-Status data_entries(const std::string& folder, std::vector<std::string>* out) {
+// files put aside by an earlier restore) stay where they are, and so does
+// the archive being restored when it lies there.
+Status data_entries(const std::string& folder, const std::string& archive, std::vector<std::string>* out) {
   data::PosixFileSystem fs;
   std::vector<std::string> names;
   CW_RETURN_IF_ERROR(fs.list(folder, &names));
   std::sort(names.begin(), names.end());
+  struct stat from {};
+  const bool have_archive = ::stat(archive.c_str(), &from) == 0;
   for (const auto& n : names) {
     struct stat st;
     if (::lstat(data::join_path(folder, n).c_str(), &st) != 0) continue;
+    if (have_archive && st.st_ino == from.st_ino && st.st_dev == from.st_dev) continue;
     if (!S_ISDIR(st.st_mode) || n == "B" || n == "b") out->push_back(n);
   }
   return Status::Ok();
@@ -129,7 +133,7 @@ int restore_command(const RestoreOptions& options, std::ostream& out, std::ostre
     std::unique_ptr<data::FolderLock> lock;
     st = data::FolderLock::acquire(folder, &lock);
     if (!st.ok()) return failed(err, st.message() + "; nothing was restored");
-    st = data_entries(folder, &present);
+    st = data_entries(folder, options.archive, &present);
     if (!st.ok()) return failed(err, st.message());
     std::string aside;
     if (!present.empty()) {

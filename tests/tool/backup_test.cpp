@@ -107,17 +107,21 @@ TEST_F(BackupTest, DataOnDriveBIsBackedUpWithItsFolder) {
 }
 
 TEST_F(BackupTest, ADataLocationIsRestoredOverOnlyWithForceAndItsFilesPutAside) {
-  const std::string archive = (scratch / "x.tar.zst").string();
-  fs::create_directories(scratch);
-  ASSERT_EQ(run_tool(folder.path(), {"backup", "-o", archive}).status, 0);
+  // The archive in the data folder itself: not in the backup, and not put
+  // aside by the restore that reads it.
+  const std::string archive = folder.file("x.tar.zst");
   const auto backed_up = files_below(folder.path());
+  ASSERT_EQ(run_tool(folder.path(), {"backup", "-o", archive}).status, 0);
   folder.add_estimate("00125", 0, 0, 0, {});  // work done after the backup
-  const auto now = files_below(folder.path());
+  auto now = files_below(folder.path());
+  now.erase("x.tar.zst");
 
   Outcome refused = run_tool(folder.path(), {"restore", archive});
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
-  EXPECT_EQ(files_below(folder.path()), now);
+  auto unchanged = files_below(folder.path());
+  unchanged.erase("x.tar.zst");
+  EXPECT_EQ(unchanged, now);
 
   Outcome r = run_tool(folder.path(), {"restore", archive, "--force"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -126,7 +130,9 @@ TEST_F(BackupTest, ADataLocationIsRestoredOverOnlyWithForceAndItsFilesPutAside) 
     if (e.is_directory()) aside.push_back(e.path().filename().string());
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_EQ(aside[0].rfind("replaced-", 0), 0u) << aside[0];
-  EXPECT_EQ(files_below(folder.path(), {aside[0]}), backed_up);
+  auto restored = files_below(folder.path(), {aside[0]});
+  EXPECT_EQ(restored.erase("x.tar.zst"), 1u) << "the archive stays where it was";
+  EXPECT_EQ(restored, backed_up);
   EXPECT_EQ(files_below(folder.file(aside[0])), now) << "the files that were there are kept whole";
 }
 
