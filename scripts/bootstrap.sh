@@ -19,7 +19,7 @@ run_packages=(
   libpq-dev libssl-dev    # claimwright-tool publish: PostgreSQL client, SHA-256 digests
   libcairo2-dev fonts-dejavu-core  # reports as PDF (printer and claimwright-tool), monospaced font
   libxlsxwriter-dev libzip-dev libexpat1-dev  # claimwright-tool: xlsx workbooks written and read
-  libarchive-dev libssl-dev # claimwright-tool: backups (tar with zstd) and their SHA-256 manifest
+  libarchive-dev libzstd-dev libssl-dev # claimwright-tool: backups (tar with zstd) and their SHA-256 manifest
 )
 
 # What the tests, the fuzz targets, the benchmarks and the Debian package add.

@@ -13,6 +13,7 @@
 #include <archive_entry.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <zstd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,6 +85,59 @@ struct Fd {
   ~Fd() {
     if (fd >= 0) ::close(fd);
   }
+};
+
+// The archive's bytes compressed with zstd, a checksum of the contents at
+// the end of the frame, so that any byte changed in the archive is found
+// when it is read (libarchive's own zstd filter writes none), onto `fd`.
+class ZstdSink {
+ public:
+  explicit ZstdSink(int fd) : fd_(fd), cctx_(ZSTD_createCCtx()), out_(ZSTD_CStreamOutSize(), '\0') {
+    if (!cctx_ || ZSTD_isError(ZSTD_CCtx_setParameter(cctx_, ZSTD_c_compressionLevel, 3)) ||
+        ZSTD_isError(ZSTD_CCtx_setParameter(cctx_, ZSTD_c_checksumFlag, 1)))
+      failed_ = true;
+  }
+  ~ZstdSink() { ZSTD_freeCCtx(cctx_); }
+  ZstdSink(const ZstdSink&) = delete;
+  ZstdSink& operator=(const ZstdSink&) = delete;
+
+  bool write(const void* p, size_t n, ZSTD_EndDirective mode) {
+    ZSTD_inBuffer in{p, n, 0};
+    for (;;) {
+      if (failed_) return false;
+      ZSTD_outBuffer out{out_.data(), out_.size(), 0};
+      const size_t left = ZSTD_compressStream2(cctx_, &out, &in, mode);
+      if (ZSTD_isError(left)) return fail(EIO);
+      size_t done = 0;
+      while (done < out.pos) {
+        const ssize_t w = ::write(fd_, out_.data() + done, out.pos - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) return fail(errno);
+        done += static_cast<size_t>(w);
+      }
+      if (mode == ZSTD_e_end ? left == 0 : in.pos == in.size) return true;
+    }
+  }
+  int error() const { return error_; }
+
+  static la_ssize_t on_write(archive*, void* self, const void* p, size_t n) {
+    return static_cast<ZstdSink*>(self)->write(p, n, ZSTD_e_continue) ? static_cast<la_ssize_t>(n) : -1;
+  }
+  static int on_close(archive*, void* self) {
+    return static_cast<ZstdSink*>(self)->write(nullptr, 0, ZSTD_e_end) ? ARCHIVE_OK : ARCHIVE_FATAL;
+  }
+
+ private:
+  bool fail(int err) {
+    failed_ = true;
+    error_ = err;
+    return false;
+  }
+  int fd_;
+  ZSTD_CCtx* cctx_;
+  std::string out_;
+  bool failed_ = false;
+  int error_ = 0;
 };
 
 bool ends_with(const std::string& s, const char* tail) {
@@ -233,11 +287,14 @@ Status write_backup_archive(const std::string& path, const std::vector<BackupSou
 
   ArchiveWriter w;
   archive_write_set_format_pax_restricted(w.a);
-  const bool gzip = ends_with(path, ".tar.gz") || ends_with(path, ".tgz");
-  if ((gzip ? archive_write_add_filter_gzip(w.a) : archive_write_add_filter_zstd(w.a)) != ARCHIVE_OK)
-    return fail(Status::IoError("cannot compress: " + archive_message(w.a), 0));
   archive_write_set_bytes_in_last_block(w.a, 1);
-  if (archive_write_open_fd(w.a, out.fd) != ARCHIVE_OK)
+  // gzip carries a CRC of its own; zstd gets its checksum from ZstdSink.
+  const bool gzip = ends_with(path, ".tar.gz") || ends_with(path, ".tgz");
+  ZstdSink zstd(out.fd);
+  if (gzip && archive_write_add_filter_gzip(w.a) != ARCHIVE_OK)
+    return fail(Status::IoError("cannot compress: " + archive_message(w.a), 0));
+  if ((gzip ? archive_write_open_fd(w.a, out.fd)
+            : archive_write_open(w.a, &zstd, nullptr, &ZstdSink::on_write, &ZstdSink::on_close)) != ARCHIVE_OK)
     return fail(Status::IoError("cannot write " + tmp + ": " + archive_message(w.a), archive_errno(w.a)));
   auto write_failed = [&]() {
     return fail(Status::IoError("cannot write " + tmp + ": " + archive_message(w.a), archive_errno(w.a)));

@@ -209,8 +209,9 @@ TEST_F(BackupTest, AnArchiveWithOneByteChangedRestoresNothing) {
   const std::string archive = (scratch / "x.tar.zst").string();
   ASSERT_EQ(run_tool(folder.path(), {"backup", "-o", archive}).status, 0);
   const std::string whole = slurp(archive);
-  // One byte at a time at several places of the compressed stream.
-  for (size_t at : {whole.size() / 5, whole.size() / 2, whole.size() - 40}) {
+  // One byte at a time at several places of the compressed stream: in the
+  // files, in the end of the tar, in the checksum at the end of the frame.
+  for (size_t at : {whole.size() / 5, whole.size() / 2, whole.size() - 40, whole.size() - 2}) {
     SCOPED_TRACE(at);
     std::string bytes = whole;
     bytes[at] = static_cast<char>(bytes[at] ^ 0x20);
