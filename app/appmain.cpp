@@ -18,9 +18,8 @@ namespace {
 
 constexpr char kShade = static_cast<char>(177);
 
-void set_module_params(Program& p, const char* code, int t, int l, int b, int r) {
-  p.params.comefrom = code;
-  data::set_module_params(p.params.comefrom, t, l, b, r, p.estimate.number, p.params);
+void set_module_params(Program& p, data::Module module, data::BoxCorners box) {
+  data::set_module_params(module, box, p.estimate.number, p.params);
 }
 
 // The estimate picker in front of Build estimate and the two estimate
@@ -38,18 +37,18 @@ bool estimate_picked(Program& p) {
 
 void basics(Program& p, int choice) {
   static const struct {
-    const char* code;
+    data::Module module;
     const char* title;
-    int t, l, b, r;
+    data::BoxCorners box;
   } entries[] = {
-      {"bi", "Estimate identification", 2, 10, 22, 69},
-      {"bt", "Trade identification", 2, 18, 22, 60},
-      {"bs", "Standard costcodes", 2, 1, 22, 78},
+      {data::Module::kIdentification, "Estimate identification", {2, 10, 22, 69}},
+      {data::Module::kTrades, "Trade identification", {2, 18, 22, 60}},
+      {data::Module::kCostCodes, "Standard costcodes", {2, 1, 22, 78}},
   };
   const auto& e = entries[choice - 1];
   ui::clear_work_area(p.screen(), p.colors);
   ui::show_top_message(p.screen(), p.colors, e.title);
-  set_module_params(p, e.code, e.t, e.l, e.b, e.r);
+  set_module_params(p, e.module, e.box);
   run_master_browse(p);
 }
 
@@ -59,10 +58,10 @@ void development(Program& p, int choice) {
     ui::show_top_message(p.screen(), p.colors, "Build estimate");
     if (!estimate_picked(p)) return;
     ui::clear_work_area(p.screen(), p.colors);
-    set_module_params(p, "de", 2, 0, 22, 79);
+    set_module_params(p, data::Module::kEstimateLines, {2, 0, 22, 79});
     run_line_browser(p);
   } else {
-    p.params.comefrom = "dp";
+    p.params.module = data::Module::kAppendFile;
     ui::clear_work_area(p.screen(), p.colors);
     run_append_file(p);
   }
@@ -74,7 +73,7 @@ void reports(Program& p, int choice) {
     ui::show_top_message(p.screen(), p.colors, choice == 1 ? "Report estimate summary" : "Report estimate detail");
     if (!estimate_picked(p)) return;
     ui::clear_work_area(p.screen(), p.colors);
-    p.params.comefrom = choice == 1 ? "sp" : "tp";
+    p.params.module = choice == 1 ? data::Module::kSummaryReport : data::Module::kDetailReport;
     if (choice == 1)
       run_summary_report(p);
     else
@@ -166,7 +165,7 @@ void startup(Program& p) {
   if (!settings_file_exists(p)) {
     setup(p, first_start);
   } else if (restore_settings(p)) {
-    if (!p.settings.x_hard) set_data_drive(p, "B");
+    if (!p.settings.data_on_hard_disk) set_data_drive(p, "B");
     ensure_tables(p, false);
   } else {
     ui::show_error(p.console, "OWNER.MEM is damaged: please set up the program again",

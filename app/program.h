@@ -43,7 +43,7 @@ struct Program {
   maint::ModuleEnv env;  // the above, as every module receives them
 
   // The state slices, each defined by the layer that owns it.
-  data::ModuleParams params;         // COMEFROM and the module parameter block
+  data::ModuleParams params;         // the module being run and its parameter block
   data::Settings settings;           // OWNER.MEM
   bool settings_loaded = false;
   maint::CurrentEstimate estimate;   // ESTNUMB, EDESCRIPT

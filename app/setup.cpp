@@ -28,16 +28,16 @@ data::OpenErrorHandler* prompt(Program& p) { return p.data.env().open_errors; }
 void write_settings(Program& p) {
   const data::Settings& st = p.settings;
   data::MemVariables vars;
-  check(vars.set("X_HARD", st.x_hard), "SETUP");
-  check(vars.set("X_COMP", fit_text(st.x_comp, 32)), "SETUP");
-  check(vars.set("X_LINE", fit_text(st.x_line, 32)), "SETUP");
-  check(vars.set("X_CODE", st.x_code), "SETUP");
+  check(vars.set("X_HARD", st.data_on_hard_disk), "SETUP");
+  check(vars.set("X_COMP", fit_text(st.company, 32)), "SETUP");
+  check(vars.set("X_LINE", fit_text(st.second_header_line, 32)), "SETUP");
+  check(vars.set("X_CODE", st.prints_cost_codes), "SETUP");
   check(data::save_mem_file(p.data.location(), data::FileRef{data::Drive::kDefault, kSettingsFile}, vars, "X_*",
                             prompt(p)),
         "SETUP");
   // With the data on the second floppy the program finds its settings on
   // drive A at the next start.
-  if (!st.x_hard)
+  if (!st.data_on_hard_disk)
     check(data::copy_file(p.data.location(), data::FileRef{data::Drive::kB, kSettingsFile},
                           data::FileRef{data::Drive::kA, kSettingsFile}, prompt(p)),
           "SETUP");
@@ -104,12 +104,12 @@ void setup(Program& p, bool first_start) {
   s.write(10, 12, "Name of Company (or User):");
   s.write(12, 17, "Report Header Line 2:");
   ui::show_bottom_message(s, p.colors, "Enter Name of Company (or User)");
-  st.x_hard = hard == 1;
+  st.data_on_hard_disk = hard == 1;
 
   s.set_cursor_visible(true);
-  ui::read_field(p.console, p.entry, 10, 42, st.x_comp);
+  ui::read_field(p.console, p.entry, 10, 42, st.company);
   ui::show_bottom_message(s, p.colors, "Enter second header line to appear in reports");
-  ui::read_field(p.console, p.entry, 12, 42, st.x_line);
+  ui::read_field(p.console, p.entry, 12, 42, st.second_header_line);
   s.set_cursor_visible(false);
 
   s.write(14, 9, "  Costcode mode:");
@@ -117,9 +117,9 @@ void setup(Program& p, bool first_start) {
   std::optional<int> mcode;
   const int code = ui::light_bar_menu(
       p.console, {{14, 26, "Don't print costcode", ""}, {14, 49, "Print costcode      ", ""}}, mcode);
-  st.x_code = code != 1;
+  st.prints_cost_codes = code != 1;
 
-  if (!st.x_hard) set_data_drive(p, "B");
+  if (!st.data_on_hard_disk) set_data_drive(p, "B");
   write_settings(p);
   p.settings_loaded = true;
   ensure_tables(p, first_start);

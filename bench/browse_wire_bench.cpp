@@ -398,12 +398,12 @@ int actions_child_main(const std::string& dir) {
   ui::WaitBoxState waitbox;
   cw::maint::ModuleEnv env{console, clock, areas, colors, entry, waitbox};
   data::ModuleParams params;
-  data::set_module_params("bs", 2, 1, 22, 78, "", params);
+  data::set_module_params(data::Module::kCostCodes, {2, 1, 22, 78}, "", params);
   cw::maint::CurrentEstimate estimate;
   ui::Screen& s = console.screen();
   s.set_color(colors.plain);
   s.clear();
-  cw::maint::manitem(env, params, estimate);
+  cw::maint::run_master_browse(env, params, estimate);
   return 0;
 }
 
@@ -474,10 +474,9 @@ int estimate_child_main(const std::string& dir, const char* number, bool full_re
   cw::maint::CurrentEstimate estimate{number, "BENCHMARK ESTIMATE"};
   estimate.number.resize(8, ' ');
   data::ModuleParams params;
-  params.comefrom = "de";
-  data::set_module_params("de", 2, 0, 22, 79, estimate.number, params);
+  data::set_module_params(data::Module::kEstimateLines, {2, 0, 22, 79}, estimate.number, params);
   cw::estimate::CarryOver carry;
-  cw::estimate::manest(env, params, estimate, carry, ui::key::kF9);
+  cw::estimate::run_line_browser(env, params, estimate, carry, ui::key::kF9);
   return 0;
 }
 

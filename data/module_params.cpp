@@ -32,44 +32,41 @@ namespace {
 
 // The master-data modules: table, index, entry form, legend level, row.
 struct MasterModule {
-  const char* code;
+  Module module;
   const char* base;
   const char* index;
   EntryForm form;
-  int menuno;
+  int legend_level;
   std::string (*row)(const Record&);
   const char* heading;
 };
 
 constexpr MasterModule kMasterModules[] = {
-    {"bi", "Es_ident", "Es_estx", EntryForm::kIdent, 5, ident_row, kIdentHeading},
-    {"bt", "Es_trade", "Es_tradx", EntryForm::kTrade, 5, trade_row, kTradeHeading},
-    {"bs", "Es_costh", "Es_costx", EntryForm::kCostcode, 6, costcode_row, kCostcodeHeading},
-    {"bv", "Es_vend", "Es_vendx", EntryForm::kVendor, 5, vendor_row, kVendorHeading},
+    {Module::kIdentification, "Es_ident", "Es_estx", EntryForm::kIdent, 5, ident_row, kIdentHeading},
+    {Module::kTrades, "Es_trade", "Es_tradx", EntryForm::kTrade, 5, trade_row, kTradeHeading},
+    {Module::kCostCodes, "Es_costh", "Es_costx", EntryForm::kCostcode, 6, costcode_row, kCostcodeHeading},
+    {Module::kVendors, "Es_vend", "Es_vendx", EntryForm::kVendor, 5, vendor_row, kVendorHeading},
 };
 
 }  // namespace
 
-void set_module_params(std::string_view comefrom, int xt, int xl, int xb, int xr, std::string_view estnumb,
-              ModuleParams& params) {
-  params.T = xt;
-  params.L = xl;
-  params.B = xb;
-  params.R = xr;
+void set_module_params(Module module, BoxCorners box, std::string_view estimate_number, ModuleParams& params) {
+  params.module = module;
+  params.box = box;
   for (const MasterModule& m : kMasterModules) {
-    if (comefrom != m.code) continue;
+    if (module != m.module) continue;
     params.cur_base = m.base;
     params.cur_index = m.index;
     params.form = m.form;
-    params.menuno = m.menuno;
+    params.legend_level = m.legend_level;
     params.browse_row = m.row;
     params.heading = m.heading;
     return;
   }
-  if (comefrom == "de") {
+  if (module == Module::kEstimateLines) {
     // The estimate lines: form and legend are the line browser's own.
-    params.cur_base = std::string(estnumb);
-    params.cur_index = std::string(estnumb);
+    params.cur_base = std::string(estimate_number);
+    params.cur_index = std::string(estimate_number);
     params.browse_row = line_row;
     params.heading = kLineHeading;
   }

@@ -3,10 +3,10 @@
 namespace cw::data {
 
 void settings_from_variables(const MemVariables& vars, Settings* settings) {
-  settings->x_hard = vars.logical("X_HARD", settings->x_hard);
-  settings->x_comp = vars.text("X_COMP", settings->x_comp);
-  settings->x_line = vars.text("X_LINE", settings->x_line);
-  settings->x_code = vars.logical("X_CODE", settings->x_code);
+  settings->data_on_hard_disk = vars.logical("X_HARD", settings->data_on_hard_disk);
+  settings->company = vars.text("X_COMP", settings->company);
+  settings->second_header_line = vars.text("X_LINE", settings->second_header_line);
+  settings->prints_cost_codes = vars.logical("X_CODE", settings->prints_cost_codes);
 }
 
 std::string settings_problems(const MemVariables& vars) {

@@ -9,11 +9,14 @@
 
 namespace cw::data {
 
+// Each is kept in OWNER.MEM under the variable named in its comment.
 struct Settings {
-  bool x_hard = true;                         // X_HARD: data in the current directory (else drive B)
-  std::string x_comp = std::string(32, ' ');  // X_COMP: company or user name, report row 1
-  std::string x_line = std::string(32, ' ');  // X_LINE: second report header line
-  bool x_code = false;                        // X_CODE: the detail report prints cost codes
+  // X_HARD: true for a hard disk or one floppy (the data in the current
+  // directory), false for the data on the second floppy (drive B).
+  bool data_on_hard_disk = true;
+  std::string company = std::string(32, ' ');             // X_COMP: company or user name, report row 1
+  std::string second_header_line = std::string(32, ' ');  // X_LINE: second report header line
+  bool prints_cost_codes = false;                         // X_CODE: the detail report prints cost codes
 };
 
 // The name of the settings file, in the folder the program is started in.

@@ -62,7 +62,7 @@ void append_from_estimate(maint::ModuleEnv& env, const data::ModuleParams& param
   std::string fromcode(kPhaseWidth, ' '), thrucode(kPhaseWidth, ' ');
   const std::string last_color = s.color();
   const int last_area = env.data.selected();
-  const bool from_browser = params.comefrom == "de";
+  const bool from_browser = params.module == data::Module::kEstimateLines;
 
   ui::show_top_message(s, env.colors, "Append files");
   s.set_color(env.colors.menucolor);
@@ -75,18 +75,18 @@ void append_from_estimate(maint::ModuleEnv& env, const data::ModuleParams& param
   check(env.data.current()->go_top());
 
   [&] {
-    const std::optional<std::string> oldest = pick_estimate(env);
-    if (!oldest) return;
-    s.write(6, 7, *oldest);
+    const std::optional<std::string> source = pick_estimate(env);  // OLDEST
+    if (!source) return;
+    s.write(6, 7, *source);
 
-    std::optional<std::string> newest;
+    std::optional<std::string> target;  // NEWEST; none: the estimate being browsed
     if (!from_browser) {
       small_box(env, 9, 12);
       s.write(10, 4, "Append to file");
       ui::show_bottom_message(s, env.colors, "Select file to append to");
-      newest = pick_estimate(env);
-      if (!newest) return;
-      s.write(11, 7, *newest);
+      target = pick_estimate(env);
+      if (!target) return;
+      s.write(11, 7, *target);
     }
 
     small_box(env, 14, 20);
@@ -106,13 +106,13 @@ void append_from_estimate(maint::ModuleEnv& env, const data::ModuleParams& param
     if (last == ui::key::kEsc || ui::is_blank(fromcode) || ui::is_blank(thrucode)) return;
 
     ui::show_wait_box(env.console, env.waitbox, "Appending..");
-    if (newest) {
+    if (target) {
       check(env.data.select(6));
-      check(env.data.use(*newest, *newest));
+      check(env.data.use(*target, *target));
     } else {
       check(env.data.select(last_area));
     }
-    data::Status st = copy_phase_range(env.data, *oldest, fromcode, thrucode);
+    data::Status st = copy_phase_range(env.data, *source, fromcode, thrucode);
     if (st.ok()) st = env.data.commit();  // the commit point of the copy
     ui::hide_wait_box(env.console, env.waitbox);
     if (!st.ok()) maint::report_failure(env, st);

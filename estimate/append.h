@@ -1,11 +1,12 @@
 #pragma once
 // Copying the lines of one estimate whose phase lies in a range into
 // another (APPEND), so that rooms or work phases priced once can be reused.
-// Two callers, told apart by the module code:
-//   "de"  key P of the line browser: the user picks the source; the target
-//         is the estimate being browsed, open in the selected work area
-//   else  Development -> Append file ("dp"): the user picks the source and
-//         the target
+// Two callers, told apart by the module:
+//   the estimate lines  key P of the line browser: the user picks the
+//                       source; the target is the estimate being browsed,
+//                       open in the selected work area
+//   else                Development -> Append file: the user picks the
+//                       source and the target
 // Then the phase range: lines with From <= PHASE <= Thru (two-character
 // texts compared by character codes) are appended in the source's stored
 // order, every field copied by name; the target's index orders them. Esc in
@@ -17,8 +18,9 @@
 namespace cw::estimate {
 
 // The whole screen, the colour and the selected work area are as they were
-// afterwards. For "dp" every table is closed at the end; for "de" the
-// estimate register stays open in work area 5 until the browser closes all.
+// afterwards. From Append file every table is closed at the end; from the
+// line browser the estimate register stays open in work area 5 until the
+// browser closes all.
 void append_from_estimate(maint::ModuleEnv& env, const data::ModuleParams& params);
 
 // The copy itself: the lines of estimate `source` with a phase in

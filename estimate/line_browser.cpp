@@ -142,14 +142,15 @@ void browse_lines(maint::ModuleEnv& env, const data::ModuleParams& params, const
   const std::string previous = s.set_color("I");
   ui::line_browse_legend(s, env.colors);
   s.set_color(line_browse_colors(env.console.is_color()));
-  ui::exploding_box(env.console, params.T, params.L, params.B, params.R, {.type = 2, .delay = 1, .shadow = true});
-  s.write(params.T, params.L + 8,
+  const data::BoxCorners& box = params.box;
+  ui::exploding_box(env.console, box.top, box.left, box.bottom, box.right, {.type = 2, .delay = 1, .shadow = true});
+  s.write(box.top, box.left + 8,
           " Estimate: " + fit_text(estimate.number, 8) + "   " + trim_right(estimate.description) + " ");
 
   LineBrowser browser(env, params, lines, carry, lookkey);
   maint::TableCursor cursor(
       lines, [&params](const data::Table& t) { return params.browse_row(t.record()); }, "DEVBROW");
-  ui::browse(env.console, cursor, ui::BrowseArea{params.T + 1, params.L + 1, params.B - 1, params.R - 1},
+  ui::browse(env.console, cursor, ui::BrowseArea{box.top + 1, box.left + 1, box.bottom - 1, box.right - 1},
              params.heading, static_cast<char>(196),
              [&browser](ui::BrowseMode mode, int) { return browser.act_on_key(mode); });
   s.set_color(previous);
@@ -183,8 +184,8 @@ void show_totals(ui::Console& console, const ui::ColorScheme& colors, data::Tabl
   s.set_color(previous);
 }
 
-void manest(maint::ModuleEnv& env, const data::ModuleParams& params, const maint::CurrentEstimate& estimate,
-            CarryOver& carry, int lookkey) {
+void run_line_browser(maint::ModuleEnv& env, const data::ModuleParams& params,
+                      const maint::CurrentEstimate& estimate, CarryOver& carry, int lookkey) {
   ui::Screen& s = env.screen();
   const int row = s.cursor_row(), col = s.cursor_col();
   check(env.data.select(1), "MANEST");

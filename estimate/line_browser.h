@@ -24,10 +24,10 @@ namespace cw::estimate {
 
 // MANEST: opens the estimate named by params.cur_base with its index in work
 // area 1, browses it until Esc, then closes all tables and puts the cursor
-// back as it was. `params` holds the box and the browse row of module code
-// "de".
-void manest(maint::ModuleEnv& env, const data::ModuleParams& params, const maint::CurrentEstimate& estimate,
-            CarryOver& carry, int lookkey);
+// back as it was. `params` holds the box and the browse row of the
+// estimate lines.
+void run_line_browser(maint::ModuleEnv& env, const data::ModuleParams& params,
+                      const maint::CurrentEstimate& estimate, CarryOver& carry, int lookkey);
 
 // TOTALUP: the box of the current totals over every line of `lines`
 // (each line's amounts rounded to cents, then summed), until a key is

@@ -142,7 +142,7 @@ bool idmaint(ModuleEnv& env, const FormCall& call) {
   data::Table& table = *env.data.current();
   IdentCopies m;
   if (call.adding) {
-    m.est_no = fit_text(call.newest, 8);
+    m.est_no = fit_text(call.new_estimate_number, 8);
     m.adjuster = m.claimrep = m.descript = m.jobaddres = m.insdaddr = m.insaddres = m.remarks =
         std::string(48, ' ');
     m.policy = std::string(14, ' ');

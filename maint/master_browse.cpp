@@ -55,14 +55,15 @@ class MasterBrowse {
   void run() {
     ui::Screen& s = env_.screen();
     const std::string before = s.color();
-    ui::legend_by_number(params_.menuno, s, env_.colors);
+    ui::legend_by_number(params_.legend_level, s, env_.colors);
     s.set_color(browse_colors());
-    ui::exploding_box(env_.console, params_.T, params_.L, params_.B, params_.R,
+    const data::BoxCorners& box = params_.box;
+    ui::exploding_box(env_.console, box.top, box.left, box.bottom, box.right,
                       {.type = 2, .delay = 1, .shadow = true});
     const auto& row = params_.browse_row;
     TableCursor cursor(table(), [&row](const data::Table& t) { return row(t.record()); }, "MANITEM");
     ui::Browser browser(env_.console, cursor,
-                        ui::BrowseArea{params_.T + 1, params_.L + 1, params_.B - 1, params_.R - 1}, params_.heading,
+                        ui::BrowseArea{box.top + 1, box.left + 1, box.bottom - 1, box.right - 1}, params_.heading,
                         static_cast<char>(196), [this](BrowseMode mode, int) { return acts(mode); });
     browser_ = &browser;
     browser.run();
@@ -73,7 +74,7 @@ class MasterBrowse {
  private:
   data::Table& table() { return *env_.data.current(); }
   std::string browse_colors() const { return saycolor_ + "," + kGetColor; }
-  bool level6() const { return params_.menuno == 6; }
+  bool level6() const { return params_.legend_level == 6; }
 
   // ACTS: every branch ends in the browse colours.
   BrowseResult acts(BrowseMode mode) {
@@ -103,8 +104,8 @@ class MasterBrowse {
   }
 
   // NEWSTATUS with the module's form (ADD_EDIT).
-  void run_form(bool adding, const std::string& newest) {
-    FormCall call{adding, browser_->highlight_screen_row(), newest};
+  void run_form(bool adding, const std::string& new_estimate_number) {
+    FormCall call{adding, browser_->highlight_screen_row(), new_estimate_number};
     ui::run_form_with_save_legend(env_.screen(), env_.colors, [&] {
       switch (params_.form) {
         case data::EntryForm::kIdent:
@@ -130,7 +131,7 @@ class MasterBrowse {
       return BrowseResult::kContinue;
     }
     ui::Screen& s = env_.screen();
-    std::string newest(8, ' ');
+    std::string number(8, ' ');
     const ui::SavedRegion under = s.save(11, 1, 24, 79);
     const std::string previous = s.set_color(env_.colors.menucolor);
     ui::show_bottom_message(s, env_.colors, "Alphanumeric field, max 8 digits long");
@@ -140,12 +141,12 @@ class MasterBrowse {
     // The number is also the name of the estimate's two files: one that
     // would name a file elsewhere, or one of the program's own, is refused
     // with the reason, and the cursor stays in the entry.
-    ui::read_field(env_.console, env_.entry, 12, 45, newest, "@!", [&] {
-      if (ui::is_blank(newest)) return false;
+    ui::read_field(env_.console, env_.entry, 12, 45, number, "@!", [&] {
+      if (ui::is_blank(number)) return false;
       std::string name;
-      if (data::estimate_file_name(newest, &name).ok()) return true;
+      if (data::estimate_file_name(number, &name).ok()) return true;
       ui::show_error(env_.console,
-                  data::is_program_file_name(trimmed(newest)) ? "The program keeps a file of that name"
+                  data::is_program_file_name(trimmed(number)) ? "The program keeps a file of that name"
                                                                : "Use only letters, digits, - and _",
                   ui::PopupColors::both(env_.colors.errcolor));
       return false;
@@ -154,10 +155,10 @@ class MasterBrowse {
     ui::set_cursor_lines(s, 32, 0);
     s.set_color(previous);
     if (!left_with_esc) {
-      if (estimate_number_taken(env_.data, s, newest)) {
+      if (estimate_number_taken(env_.data, s, number)) {
         ui::show_error(env_.console, "Duplicate file number!", ui::PopupColors::both(env_.colors.errcolor));
       } else {
-        run_form(true, newest);
+        run_form(true, number);
       }
     }
     s.restore(under);
@@ -312,7 +313,7 @@ bool estimate_number_taken(data::WorkAreas& data, ui::Screen& screen, std::strin
   return false;
 }
 
-void manitem(ModuleEnv& env, const data::ModuleParams& params, CurrentEstimate& estimate) {
+void run_master_browse(ModuleEnv& env, const data::ModuleParams& params, CurrentEstimate& estimate) {
   ui::Screen& s = env.screen();
   const int moldrow = s.cursor_row(), moldcol = s.cursor_col();
   data::fatal_unless_ok(env.data.select(1), "MANITEM");

@@ -19,7 +19,7 @@ namespace cw::maint {
 // MANITEM with ITEMBROW and its key handler ACTS. `estimate` is the
 // current estimate: deleting it leaves no current estimate, and a new
 // description saved for it is taken over.
-void manitem(ModuleEnv& env, const data::ModuleParams& params, CurrentEstimate& estimate);
+void run_master_browse(ModuleEnv& env, const data::ModuleParams& params, CurrentEstimate& estimate);
 
 // DUP_ENTRY: true when the index of the selected work area holds the key
 // `testitem`; the selected area, its current record and the screen cursor

@@ -16,9 +16,9 @@ namespace cw::maint {
 
 // MODE, CUR_ROW and NEWEST of the driver.
 struct FormCall {
-  bool adding = false;  // MODE "A"; false is "E"
-  int cur_row = 0;      // CUR_ROW: screen row of the highlighted record
-  std::string newest;   // NEWEST: the accepted number of a new estimate
+  bool adding = false;              // MODE "A"; false is "E"
+  int cur_row = 0;                  // CUR_ROW: screen row of the highlighted record
+  std::string new_estimate_number;  // NEWEST: the accepted number of a new estimate
 };
 
 // The form's entry loop: queues the entries with `place`, shows the

@@ -90,8 +90,8 @@ void print_estimate_detail(ReportContext& r, const maint::CurrentEstimate& estim
   if (!rep.start()) return;
   figures::RegisterFigures unused;  // the detail report prints no overhead, profit or deductible
   const int prow = rep.first_page(&unused);
-  rep.run().check(
-      figures::estimate_detail_pages(rep.run().pages(), rep.lines(), rep.fields(), r.settings.x_code, prow));
+  rep.run().check(figures::estimate_detail_pages(rep.run().pages(), rep.lines(), rep.fields(),
+                                                 r.settings.prints_cost_codes, prow));
   rep.run().close();
 }
 

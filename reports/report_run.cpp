@@ -9,7 +9,8 @@ ReportRun::ReportRun(ReportContext& r, std::string_view title, const char* proc)
       title_(title),
       proc_(proc),
       session_(r),
-      pages_(r.channel, figures::PageHeader{title, r.settings.x_comp, r.settings.x_line, r.state.today},
+      pages_(r.channel,
+             figures::PageHeader{title, r.settings.company, r.settings.second_header_line, r.state.today},
              &r.channel.page) {}
 
 ReportRun::~ReportRun() { (void)r_.env.data.close_all(); }

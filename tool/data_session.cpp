@@ -40,7 +40,7 @@ data::Status DataSession::open_folder(const std::string& start_folder, bool keep
     if (!s->settings_status_.ok() && !keep_bad_settings) return s->settings_status_;
     data::settings_from_variables(s->settings_vars_, &s->settings_);
   }
-  if (!s->settings_.x_hard) {
+  if (!s->settings_.data_on_hard_disk) {
     CW_RETURN_IF_ERROR(s->location_.set_default_drive("B"));
     data::Status st = s->location_.folder(data::Drive::kB, &s->data_folder_);
     if (!st.ok())

@@ -314,7 +314,7 @@ struct MasterRows {
 
 Status master_rows(DataSession& session, MasterRows* out) {
   *out = MasterRows{};
-  out->folder = {stored_text(session.settings().x_comp), stored_text(session.settings().x_line),
+  out->folder = {stored_text(session.settings().company), stored_text(session.settings().second_header_line),
                  session.data_folder()};
   const data::TableEnv& env = session.areas().env();
   auto take_trade = [&](const data::Record& r) {

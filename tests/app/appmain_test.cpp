@@ -165,8 +165,8 @@ TEST_F(AppTest, SettingsFileIsRestoredWithoutSetup) {
   quit_keys();
   appmain(p);
   EXPECT_EQ(taken(), 4u);  // no setup dialog
-  EXPECT_EQ(p.settings.x_comp.substr(0, 8), "SAVED CO");
-  EXPECT_TRUE(p.settings.x_code);
+  EXPECT_EQ(p.settings.company.substr(0, 8), "SAVED CO");
+  EXPECT_TRUE(p.settings.prints_cost_codes);
   EXPECT_EQ(location.default_drive(), data::Drive::kA);
 }
 
@@ -262,8 +262,8 @@ TEST_F(AppTest, EscInBothSetupMenusMeansDoubleFloppyAndPrintCostcodes) {
   keys({'x', key::kEnter, key::kEsc, key::kEnter, key::kEnter, key::kEsc});
   quit_keys();
   appmain(p);
-  EXPECT_FALSE(p.settings.x_hard);
-  EXPECT_TRUE(p.settings.x_code);
+  EXPECT_FALSE(p.settings.data_on_hard_disk);
+  EXPECT_TRUE(p.settings.prints_cost_codes);
   auto on_b = settings_file("/data/B/OWNER.MEM");
   EXPECT_FALSE(on_b.logical("X_HARD", true));
   EXPECT_TRUE(on_b.logical("X_CODE"));
@@ -279,8 +279,8 @@ TEST_F(AppTest, TypingTheLastCharacterOfTheCompanyNameMovesOnToTheSecondLine) {
   keys({key::kEnter, key::kEnter});
   quit_keys();
   appmain(p);
-  EXPECT_EQ(p.settings.x_comp, std::string(32, 'N'));
-  EXPECT_EQ(p.settings.x_line, "L2" + std::string(30, ' '));
+  EXPECT_EQ(p.settings.company, std::string(32, 'N'));
+  EXPECT_EQ(p.settings.second_header_line, "L2" + std::string(30, ' '));
 }
 
 TEST_F(AppTest, DropDownMenusOpenWithTheirFramesAndEscRestoresTheScreen) {
@@ -347,7 +347,7 @@ TEST_F(AppTest, EstimateEntriesOnAnEmptyRegisterSayNoRecordsFound) {
   const ui::Screen& error = find_seen(tc.keys, row_contains(20, "No records found!"));
   EXPECT_EQ(error.text(20, 31, 17), "No records found!");
   EXPECT_EQ(error.text(19, 36, 9), "\xB9 ERROR \xCC");
-  EXPECT_EQ(p.params.comefrom, "");  // no module ran
+  EXPECT_EQ(p.params.module, data::Module::kNone);  // no module ran
   EXPECT_EQ(p.state.menu.development, 1);     // the entry that ran stays highlighted
 }
 

@@ -34,7 +34,7 @@ struct AppendTest : testing::EstimateWorld {
     add_lines("00123", {line("5", "0900", 1, 1)});
     set_estimate("00123", "KITCHEN FLOOD");
   }
-  void browse() { manest(env, params, current, carry, key::kF9); }
+  void browse() { run_line_browser(env, params, current, carry, key::kF9); }
 
   std::vector<std::string> phases(const std::string& number) {
     std::vector<std::string> out;
@@ -168,7 +168,7 @@ TEST_F(AppendTest, EscInThePickerOrTheRangeCopiesNothingAndTheScreenComesBack) {
 }
 
 TEST_F(AppendTest, FromTheMenuBothEstimatesArePickedAndEverythingIsClosedAfterwards) {
-  params.comefrom = "dp";
+  params.module = data::Module::kAppendFile;
   tc.console.screen().write(0, 0, "menu bar");
   keys({key::kDown, key::kEnter});  // from 00200
   const size_t at_target = next_key();

@@ -111,8 +111,7 @@ struct EstimateWorld : ::testing::Test {
     current.number = number;
     current.number.resize(8, ' ');
     current.description = descript;
-    params.comefrom = "de";
-    data::set_module_params("de", 2, 0, 22, 79, current.number, params);
+    data::set_module_params(data::Module::kEstimateLines, {2, 0, 22, 79}, current.number, params);
   }
 
   void keys(std::initializer_list<int> ks) { tc.keys.add(ks); }

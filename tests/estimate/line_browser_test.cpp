@@ -17,7 +17,7 @@ struct LineBrowserTest : testing::EstimateWorld {
     add_estimate("00123", "KITCHEN FLOOD");
     set_estimate("00123", "KITCHEN FLOOD");
   }
-  void browse() { manest(env, params, current, carry, key::kF9); }
+  void browse() { run_line_browser(env, params, current, carry, key::kF9); }
   int highlighted_row(const ui::Screen& s) {
     for (int r = 5; r <= 21; ++r)
       if (s.at(r, 1).attr == 0x70) return r;

@@ -50,7 +50,7 @@ struct LineFormTest : testing::EstimateWorld {
     set_estimate("00123", "KITCHEN FLOOD");
   }
 
-  void browse() { manest(env, params, current, carry, key::kF9); }
+  void browse() { run_line_browser(env, params, current, carry, key::kF9); }
 
   // The keys of a whole add, step by step.
   struct AddKeys {

@@ -68,7 +68,7 @@ struct CommitPointTest : ::testing::Test {
   // Runs the cost-code module on `script`; before its key numbered `at`
   // (from 0) is read, takes what the disk holds.
   std::vector<std::string> run_until(const std::string& script, size_t at) {
-    data::set_module_params("bs", 2, 1, 22, 78, "", params);
+    data::set_module_params(data::Module::kCostCodes, {2, 1, 22, 78}, "", params);
     const std::vector<int> keys = cw::testing::parse_keys(script);
     tc.keys.add(keys);
     std::vector<std::string> seen;
@@ -76,7 +76,7 @@ struct CommitPointTest : ::testing::Test {
     tc.keys.before_key = [&](size_t k) {
       if (k == first + at) seen = costcodes_on_disk();
     };
-    manitem(env, params, estimate);
+    run_master_browse(env, params, estimate);
     keys_taken_ += keys.size();
     return seen;
   }

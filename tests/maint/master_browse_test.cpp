@@ -42,13 +42,16 @@ struct MasterBrowseTest : ::testing::Test {
     entry.clock = &clock;
   }
 
-  void use_module(const char* code) {
+  void use_module(data::Module module) {
     static const struct {
-      const char* code;
-      int t, l, b, r;
-    } boxes[] = {{"bi", 2, 10, 22, 69}, {"bt", 2, 18, 22, 60}, {"bs", 2, 1, 22, 78}, {"bv", 2, 10, 22, 69}};
+      data::Module module;
+      data::BoxCorners box;
+    } boxes[] = {{data::Module::kIdentification, {2, 10, 22, 69}},
+                 {data::Module::kTrades, {2, 18, 22, 60}},
+                 {data::Module::kCostCodes, {2, 1, 22, 78}},
+                 {data::Module::kVendors, {2, 10, 22, 69}}};
     for (const auto& b : boxes)
-      if (std::string(b.code) == code) data::set_module_params(code, b.t, b.l, b.b, b.r, "", params);
+      if (b.module == module) data::set_module_params(module, b.box, "", params);
   }
 
   // Appends records to TABLE (fields by name) outside the module.
@@ -105,7 +108,7 @@ struct MasterBrowseTest : ::testing::Test {
   const ui::Screen& seen(size_t i) { return tc.keys.seen.at(i); }
   size_t key_count() const { return tc.keys.seen.size(); }
   const ui::Screen& last_seen() { return tc.keys.seen.back(); }
-  void run() { manitem(env, params, estimate); }
+  void run() { run_master_browse(env, params, estimate); }
   static bool shows(const ui::Screen& s, std::string_view text) {
     for (int r = 0; r < 25; ++r)
       if (s.row_text(r).find(text) != std::string::npos) return true;
@@ -117,7 +120,7 @@ struct MasterBrowseTest : ::testing::Test {
 // ---- the browse itself ----
 
 TEST_F(MasterBrowseTest, CostcodeBrowseShowsFrameHeadingRowsAndTheLevelSixLegend) {
-  use_module("bs");
+  use_module(data::Module::kCostCodes);
   add_codes({"0200", "0100"});
   keys({key::kEsc});
   tc.console.screen().set_color("GR/N");
@@ -139,7 +142,7 @@ TEST_F(MasterBrowseTest, CostcodeBrowseShowsFrameHeadingRowsAndTheLevelSixLegend
 }
 
 TEST_F(MasterBrowseTest, EnterMovesDownAndStaysOnTheLastRecord) {
-  use_module("bs");
+  use_module(data::Module::kCostCodes);
   add_codes({"0100", "0200"});
   keys({key::kEnter, key::kEnter, key::kEnter, key::kEsc});
   run();
@@ -151,7 +154,7 @@ TEST_F(MasterBrowseTest, EnterMovesDownAndStaysOnTheLastRecord) {
 // ---- add, edit ----
 
 TEST_F(MasterBrowseTest, CostcodeAddTypesUpperCaseAndSavesOnCtrlW) {
-  use_module("bs");
+  use_module(data::Module::kCostCodes);
   add_codes({"0100", "0200"});
   keys({'a'});
   type("0150ca");
@@ -183,7 +186,7 @@ TEST_F(MasterBrowseTest, CostcodeAddTypesUpperCaseAndSavesOnCtrlW) {
 }
 
 TEST_F(MasterBrowseTest, EnterThroughEveryEntryStartsAgainAndOnlyCtrlWSaves) {
-  use_module("bt");
+  use_module(data::Module::kTrades);
   keys({'A'});
   type("ab");
   keys({key::kEnter});  // past the last entry: back to the first
@@ -198,7 +201,7 @@ TEST_F(MasterBrowseTest, EnterThroughEveryEntryStartsAgainAndOnlyCtrlWSaves) {
 }
 
 TEST_F(MasterBrowseTest, AddedTradeWithAnExistingCodeStandsBesideIt) {
-  use_module("bt");
+  use_module(data::Module::kTrades);
   add("ES_TRADE", "ES_TRADX", {{{"TRADE", "AB"}, {"TRDESC", "FIRST"}}});
   keys({'a'});
   type("ab");
@@ -212,7 +215,7 @@ TEST_F(MasterBrowseTest, AddedTradeWithAnExistingCodeStandsBesideIt) {
 }
 
 TEST_F(MasterBrowseTest, EditedCostcodeMovesToItsPlaceAndTheBrowseFollows) {
-  use_module("bs");
+  use_module(data::Module::kCostCodes);
   add_codes({"0100", "0200", "0300"});
   keys({'e'});
   type("0400");
@@ -229,7 +232,7 @@ TEST_F(MasterBrowseTest, EditedCostcodeMovesToItsPlaceAndTheBrowseFollows) {
 }
 
 TEST_F(MasterBrowseTest, EmptyTableEditShowsAnEmptyFormAndWritesNothing) {
-  use_module("bs");
+  use_module(data::Module::kCostCodes);
   keys({'E', key::kCtrlW, key::kEsc});
   run();
   const ui::Screen& form = seen(1);  // the form over the first record row
@@ -256,7 +259,7 @@ TEST_F(MasterBrowseTest, EmptyTableEditShowsAnEmptyFormAndWritesNothing) {
 // ---- delete ----
 
 TEST_F(MasterBrowseTest, TradeDeletePreviewShowsTheRecordInUpperCaseOverItsRow) {
-  use_module("bt");
+  use_module(data::Module::kTrades);
   add("ES_TRADE", "ES_TRADX", {{{"TRADE", "ca"}, {"TRDESC", "carpentry"}}, {{"TRADE", "dw"}, {"TRDESC", "drywall"}}});
   keys({key::kDown, 'D', 'n', key::kEsc});
   run();
@@ -272,7 +275,7 @@ TEST_F(MasterBrowseTest, TradeDeletePreviewShowsTheRecordInUpperCaseOverItsRow) 
 TEST_F(MasterBrowseTest, DeleteShowsThePreviewAndRemovesOnlyWhenConfirmed) {
   for (const int answer : {'y', 'N'}) {
     SCOPED_TRACE(static_cast<char>(answer));
-    use_module("bs");
+    use_module(data::Module::kCostCodes);
     ASSERT_TRUE(areas.select(3).ok());
     ASSERT_TRUE(areas.use("ES_COSTH", "ES_COSTX").ok());
     ASSERT_TRUE(areas.current()->for_each([](data::Table& t) { return t.delete_record(); }).ok());
@@ -295,7 +298,7 @@ TEST_F(MasterBrowseTest, DeleteShowsThePreviewAndRemovesOnlyWhenConfirmed) {
 }
 
 TEST_F(MasterBrowseTest, DeletingAnEstimateErasesItsFilesAndNoOthers) {
-  use_module("bi");
+  use_module(data::Module::kIdentification);
   add("ES_IDENT", "ES_ESTX", {{{"EST_NO", "00123"}, {"DESCRIPT", "KITCHEN"}}, {{"EST_NO", "00200"}, {"DESCRIPT", "ROOF"}}});
   for (const char* n : {"00123", "00200"}) ASSERT_TRUE(data::create_estimate_files(areas, n).ok());
   estimate = {"00123   ", "KITCHEN"};
@@ -314,7 +317,7 @@ TEST_F(MasterBrowseTest, DeletingAnEstimateErasesItsFilesAndNoOthers) {
 // ---- replicate and block delete ----
 
 TEST_F(MasterBrowseTest, ReplicateCopiesTheHighlightedCostcodeInEitherCase) {
-  use_module("bs");
+  use_module(data::Module::kCostCodes);
   add_codes({"0100"});
   keys({'R', 'r', key::kCtrlHome, key::kEsc});
   run();
@@ -344,7 +347,7 @@ TEST_F(MasterBrowseTest, ACopyMadeOnTheTopRowShowsBelowItsSource) {
 }
 
 TEST_F(MasterBrowseTest, ReplicateAndBlockDeleteDoNothingAtLevelFive) {
-  use_module("bt");
+  use_module(data::Module::kTrades);
   add("ES_TRADE", "ES_TRADX", {{{"TRADE", "CA"}, {"TRDESC", "CARPENTRY"}}});
   keys({'R', 'r', 'B', 'b', key::kEsc});
   run();
@@ -368,7 +371,7 @@ TEST_F(MasterBrowseTest, BlockDeleteTakesTheCodesBetweenBothEndsOnPaddedText) {
     SCOPED_TRACE(std::string(c.from) + "-" + c.thru);
     ASSERT_TRUE(fs.remove("/data/ES_COSTH.dbf").ok());
     ASSERT_TRUE(data::ensure_master_tables(areas).ok());
-    use_module("bs");
+    use_module(data::Module::kCostCodes);
     add_codes({"0200", "0050", "0100", "0150", "0199", "1000", "2000"});
     tc.keys.seen.clear();
     keys({'b'});
@@ -386,7 +389,7 @@ TEST_F(MasterBrowseTest, BlockDeleteTakesTheCodesBetweenBothEndsOnPaddedText) {
 }
 
 TEST_F(MasterBrowseTest, BlockDeleteLeftWithEscOrABlankCodeAsksNothing) {
-  use_module("bs");
+  use_module(data::Module::kCostCodes);
   add_codes({"0100"});
   keys({'B', key::kEsc});                        // Esc in the first entry
   keys({'B', key::kEnter, key::kEnter});         // both blank
@@ -402,7 +405,7 @@ TEST_F(MasterBrowseTest, BlockDeleteLeftWithEscOrABlankCodeAsksNothing) {
 // ---- the estimate number and the identification form ----
 
 TEST_F(MasterBrowseTest, NewEstimateSavedAtOnceHasOnlyItsNumberAndEmptyFiles) {
-  use_module("bi");
+  use_module(data::Module::kIdentification);
   keys({'a'});
   const size_t dialog = 1;
   type("00123");
@@ -421,7 +424,7 @@ TEST_F(MasterBrowseTest, NewEstimateSavedAtOnceHasOnlyItsNumberAndEmptyFiles) {
 }
 
 TEST_F(MasterBrowseTest, IdentificationFormEntriesInOrderAndCtrlWWritesThem) {
-  use_module("bi");
+  use_module(data::Module::kIdentification);
   keys({'A'});
   type("00123");
   keys({key::kEnter});
@@ -449,7 +452,7 @@ TEST_F(MasterBrowseTest, IdentificationFormEntriesInOrderAndCtrlWWritesThem) {
 }
 
 TEST_F(MasterBrowseTest, ImpossibleDateKeepsTheCursorInItsEntry) {
-  use_module("bi");
+  use_module(data::Module::kIdentification);
   keys({'A'});
   type("7");
   keys({key::kEnter});
@@ -462,7 +465,7 @@ TEST_F(MasterBrowseTest, ImpossibleDateKeepsTheCursorInItsEntry) {
 }
 
 TEST_F(MasterBrowseTest, DuplicateNumberAndEscAddNothing) {
-  use_module("bi");
+  use_module(data::Module::kIdentification);
   add("ES_IDENT", "ES_ESTX", {{{"EST_NO", "00123"}}});
   keys({'a'});
   type("00123");
@@ -481,7 +484,7 @@ TEST_F(MasterBrowseTest, DuplicateNumberAndEscAddNothing) {
 }
 
 TEST_F(MasterBrowseTest, ANumberThatDiffersOnlyInLetterCaseIsADuplicate) {
-  use_module("bi");
+  use_module(data::Module::kIdentification);
   // Stored by another program in lower case, with its files and a line.
   add("ES_IDENT", "ES_ESTX", {{{"EST_NO", "ab1c"}}});
   ASSERT_TRUE(data::create_estimate_files(areas, "ab1c").ok());
@@ -501,7 +504,7 @@ TEST_F(MasterBrowseTest, ANewEstimateWhoseSaveFailsLeavesNoRegisterRecord) {
   // Each write and each sync of the save in turn fails once. All or
   // nothing: the register holds the number with both its files, or
   // neither, and after a failure the browse shows the register as it was.
-  use_module("bi");
+  use_module(data::Module::kIdentification);
   for (const auto op : {data::FaultyFileSystem::Op::kWrite, data::FaultyFileSystem::Op::kSync}) {
     for (int nth = 1;; ++nth) {
       SCOPED_TRACE((op == data::FaultyFileSystem::Op::kWrite ? "write " : "sync ") + std::to_string(nth));
@@ -563,7 +566,7 @@ TEST_F(MasterBrowseTest, NumbersThatWouldNameOtherFilesAreRefusedWithTheReason) 
                {"OWNER", "The program keeps a file of that name"}};
   for (const auto& [number, reason] : cases) {
     SCOPED_TRACE(number);
-    use_module("bi");
+    use_module(data::Module::kIdentification);
     tc.keys.seen.clear();
     keys({'a'});
     type(number);
@@ -583,7 +586,7 @@ TEST_F(MasterBrowseTest, NumbersThatWouldNameOtherFilesAreRefusedWithTheReason) 
 // ---- the vendor module ----
 
 TEST_F(MasterBrowseTest, VendorAddWithHistoryAndDeletePreview) {
-  use_module("bv");
+  use_module(data::Module::kVendors);
   keys({'a'});
   type("v1");
   keys({key::kEnter});
@@ -616,7 +619,7 @@ TEST_F(MasterBrowseTest, ForeignTableUnderTheModulesNameIsReportedNotRead) {
   ASSERT_TRUE(areas.create_table("ES_TRADE", other).ok());
   ASSERT_TRUE(areas.index_on("NAME", "ES_TRADX").ok());
   ASSERT_TRUE(areas.close().ok());
-  use_module("bt");
+  use_module(data::Module::kTrades);
   keys({' '});
   run();
   EXPECT_TRUE(shows(seen(0), "Es_trade.dbf is not the table this module keeps (field TRADE)"));
@@ -626,7 +629,7 @@ TEST_F(MasterBrowseTest, ForeignTableUnderTheModulesNameIsReportedNotRead) {
 // ---- a change that cannot be written ----
 
 TEST_F(MasterBrowseTest, FailedWriteShowsTheErrorAndKeepsTheStoredRecord) {
-  use_module("bt");
+  use_module(data::Module::kTrades);
   add("ES_TRADE", "ES_TRADX", {{{"TRADE", "CA"}, {"TRDESC", "CARPENTRY"}}});
   const std::string before = fs.contents("/data/ES_TRADE.dbf");
   keys({'e'});
@@ -646,14 +649,14 @@ TEST_F(MasterBrowseTest, FailedWriteShowsTheErrorAndKeepsTheStoredRecord) {
 TEST_F(MasterBrowseTest, ChangeToATableTakenAwayIsReportedNotLostSilently) {
   const struct {
     const char* action;
-    const char* module;
+    data::Module module;
     const char* file;
     const char* keys;  // the last one confirms the change
   } cases[] = {
-      {"edit", "bt", "ES_TRADE", "eZZ{CtrlW}"},
-      {"add", "bt", "ES_TRADE", "aZZ{CtrlW}"},
-      {"replicate", "bs", "ES_COSTH", "R"},
-      {"new estimate", "bi", "ES_IDENT", "a00777{Enter}{CtrlW}"},
+      {"edit", data::Module::kTrades, "ES_TRADE", "eZZ{CtrlW}"},
+      {"add", data::Module::kTrades, "ES_TRADE", "aZZ{CtrlW}"},
+      {"replicate", data::Module::kCostCodes, "ES_COSTH", "R"},
+      {"new estimate", data::Module::kIdentification, "ES_IDENT", "a00777{Enter}{CtrlW}"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.action);
@@ -694,7 +697,7 @@ TEST_F(MasterBrowseTest, DeletionThatCannotBePackedLeavesEveryRecordAsItWas) {
     SCOPED_TRACE(c.action);
     ASSERT_TRUE(fs.remove("/data/ES_COSTH.dbf").ok());
     ASSERT_TRUE(data::ensure_master_tables(areas).ok());
-    use_module("bs");
+    use_module(data::Module::kCostCodes);
     add_codes({"0100", "0150", "0200"});
     tc.keys.seen.clear();
     bool armed = false;  // from the first key on, no rename goes through
@@ -732,7 +735,7 @@ class RowZeroPrompt final : public data::OpenErrorHandler {
 };
 
 TEST_F(MasterBrowseTest, ADeletionWhosePackWasCutShortIsFinishedAtTheNextOpen) {
-  use_module("bs");
+  use_module(data::Module::kCostCodes);
   add_codes({"0100", "0150", "0200"});
   RowZeroPrompt prompt(tc.console);
   areas.set_open_error_handler(&prompt);

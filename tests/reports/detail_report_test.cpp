@@ -59,7 +59,7 @@ TEST_F(DetailTest, PhaseHeadingMeasurementsAndOneLineWithoutCodes) {
 }
 
 TEST_F(DetailTest, WithCostCodes) {
-  settings.x_code = true;
+  settings.prints_cost_codes = true;
   Line l = kKitchen;
   l.unit = "EA";
   l.unitcost = 123456.78;  // the unit cost's first digit lands on the unit's third column

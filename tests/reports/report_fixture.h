@@ -57,8 +57,8 @@ struct ReportTest : ::testing::Test {
   ReportTest() {
     fs.make_directory("/data");
     EXPECT_TRUE(data::ensure_master_tables(areas).ok());
-    settings.x_comp = fit_text("ACME ADJUSTERS", 32);
-    settings.x_line = fit_text("MAIN OFFICE", 32);
+    settings.company = fit_text("ACME ADJUSTERS", 32);
+    settings.second_header_line = fit_text("MAIN OFFICE", 32);
     state.today = Date{2026, 12, 22};
     estimate.number = "00123   ";
   }
