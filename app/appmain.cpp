@@ -113,7 +113,7 @@ void open_drop_down(Program& p, int pad) {
   p.state.main_screen = s.save_all();
   s.set_color(p.colors.menucolor);
   s.clear_rect(d.top, d.left, d.bottom, d.right);
-  ui::unrolling_box(p.console, d.top, d.left, d.bottom, d.right, {.type = 4});
+  ui::unrolling_box(p.console, d.top, d.left, d.bottom, d.right, {.frame = ui::Frame::kDoubleSides});
   if (d.separator) s.write(kSeparatorRow, kSeparatorCol, std::string(kSeparatorLen, static_cast<char>(196)));
   const int choice = ui::light_bar_menu(p.console, d.prompts, drop_down_choice(p.state.menu, pad));
   if (choice == 0) {
@@ -132,7 +132,7 @@ void date_dialog(Program& p) {
   ui::Screen& s = p.screen();
   p.report.today = p.clock.today();
   s.set_color(p.colors.menucolor);
-  ui::exploding_box(p.console, 11, 21, 13, 58, {.type = 4, .delay = 1, .shadow = true});
+  ui::exploding_box(p.console, 11, 21, 13, 58, {.frame = ui::Frame::kDoubleSides, .delay = 1, .shadow = true});
   s.write(12, 25, "Enter Today's Date:");
   s.set_cursor_visible(true);
   ui::read_field(p.console, p.entry, 12, 47, p.report.today);

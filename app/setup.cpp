@@ -90,8 +90,10 @@ void setup(Program& p, bool first_start) {
   s.set_color(p.colors.menucolor);
 
   ui::exploding_box(p.console, 4, 0, 19, 79,
-                    {.type = 4, .fill = std::string(1, static_cast<char>(177)), .title = "Program setup"});
-  ui::exploding_box(p.console, 6, 3, 16, 76, {.type = 4, .shadow = true});
+                    {.frame = ui::Frame::kDoubleSides,
+                     .fill = std::string(1, static_cast<char>(177)),
+                     .title = "Program setup"});
+  ui::exploding_box(p.console, 6, 3, 16, 76, {.frame = ui::Frame::kDoubleSides, .shadow = true});
 
   s.write(8, 9, "Disk drive used:");
   st = data::Settings{};  // the dialog always starts from empty names

@@ -34,7 +34,7 @@ std::string blocks(const char* pattern) {
 
 void show_title_screen(ui::Console& console) {
   ui::Screen& s = console.screen();
-  ui::exploding_box(console, 1, 3, 21, 75, {.type = 4, .delay = 1, .shadow = true});
+  ui::exploding_box(console, 1, 3, 21, 75, {.frame = ui::Frame::kDoubleSides, .delay = 1, .shadow = true});
   s.write(2, 6, std::string(16, ' ') + ">>>   C L A I M W R I G H T   <<<" + std::string(16, ' '));
   s.write(3, 10, "PREPARATION AND REPORTING OF INSURANCE CLAIM ADJUSTMENTS");
   ui::center(s, 6, "Repair estimates for damage claims");

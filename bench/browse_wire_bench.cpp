@@ -344,7 +344,7 @@ int child_main(const std::string& dir, const char* name, const char* index, bool
   s.write(0, 0, std::string(80, ' '), 0x70);
   s.write(0, 31, "Standard costcodes", 0x70);
   s.set_color("W+/B,N/W");
-  ui::exploding_box(console, 2, 1, 22, 78, {.type = 2});
+  ui::exploding_box(console, 2, 1, 22, 78, {.frame = ui::Frame::kSingle});
 
   cw::maint::TableCursor cursor(
       table, [](const data::Table& t) { return data::costcode_row(t.record()); }, "BROWSE");

@@ -41,7 +41,7 @@ std::optional<std::string> pick_estimate(maint::ModuleEnv& env) {
 }
 
 void small_box(maint::ModuleEnv& env, int top, int bottom) {
-  ui::exploding_box(env.console, top, 0, bottom, 21, {.type = 4, .shadow = true});
+  ui::exploding_box(env.console, top, 0, bottom, 21, {.frame = ui::Frame::kDoubleSides, .shadow = true});
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ double calculated_quantity(char choice, double l, double w, double h, double unc
 double run_calculator(ui::Console& console, const ui::ColorScheme& colors, ui::EntrySettings& entry, LineValues& line,
             bool adding) {
   ui::Screen& s = console.screen();
-  ui::exploding_box(console, 11, 2, 18, 40, {.type = 4});
+  ui::exploding_box(console, 11, 2, 18, 40, {.frame = ui::Frame::kDoubleSides});
   const std::string form_color = s.set_color(colors.panelcolor);
   s.write(12, 4, "Length:");
   s.write(13, 4, " Width:");

@@ -143,7 +143,8 @@ void browse_lines(maint::ModuleEnv& env, const data::ModuleParams& params, const
   ui::line_browse_legend(s, env.colors);
   s.set_color(line_browse_colors(env.console.is_color()));
   const data::BoxCorners& box = params.box;
-  ui::exploding_box(env.console, box.top, box.left, box.bottom, box.right, {.type = 2, .delay = 1, .shadow = true});
+  ui::exploding_box(env.console, box.top, box.left, box.bottom, box.right,
+                    {.frame = ui::Frame::kSingle, .delay = 1, .shadow = true});
   s.write(box.top, box.left + 8,
           " Estimate: " + fit_text(estimate.number, 8) + "   " + trim_right(estimate.description) + " ");
 
@@ -167,7 +168,7 @@ void show_totals(ui::Console& console, const ui::ColorScheme& colors, data::Tabl
   LineAmounts totals;
   check(figures::table_totals(lines, &totals), "TOTALUP");
 
-  ui::exploding_box(console, 8, 16, 15, 63, {.type = 4, .shadow = true});
+  ui::exploding_box(console, 8, 16, 15, 63, {.frame = ui::Frame::kDoubleSides, .shadow = true});
   s.write(8, 32, " Current totals ");
   s.write(10, 19, "Replacement costs ..........  $ " + str_number(totals.replacement, 10));
   s.write(11, 19, "Depreciation allowance .....  $ " + str_number(totals.depreciation, 10));
@@ -175,7 +176,7 @@ void show_totals(ui::Console& console, const ui::ColorScheme& colors, data::Tabl
   s.write(13, 19, "            ACV / Loss .....  $ " + str_number(totals.acv, 10));
 
   s.set_color(colors.delcolor);
-  ui::exploding_box(console, 18, 24, 20, 56, {.type = 4, .shadow = true});
+  ui::exploding_box(console, 18, 24, 20, 56, {.frame = ui::Frame::kDoubleSides, .shadow = true});
   s.write(19, 27, "Press any key to continue..");
   console.wait_key();
 

@@ -25,7 +25,8 @@ struct Label {
 // panel colour.
 void frames(ui::Console& console, const ui::ColorScheme& colors, std::initializer_list<Box> boxes,
             std::initializer_list<Label> labels) {
-  for (const auto& b : boxes) ui::exploding_box(console, b.top, b.left, b.bottom, b.right, {.type = 4});
+  for (const auto& b : boxes)
+    ui::exploding_box(console, b.top, b.left, b.bottom, b.right, {.frame = ui::Frame::kDoubleSides});
   ui::Screen& s = console.screen();
   const std::string previous = s.set_color(colors.panelcolor);
   for (const auto& l : labels) s.write(l.row, l.col, l.text);

@@ -13,7 +13,8 @@ constexpr const char* kUpper = "@!";
 constexpr const char* kUnitCostPicture = "999999.99";
 
 void one_line_box(ModuleEnv& env, int cur_row, int left, int right) {
-  ui::exploding_box(env.console, cur_row - 1, left, cur_row + 1, right, {.type = 4, .shadow = true});
+  ui::exploding_box(env.console, cur_row - 1, left, cur_row + 1, right,
+                    {.frame = ui::Frame::kDoubleSides, .shadow = true});
 }
 
 void trade_box(ModuleEnv& env, int r) {

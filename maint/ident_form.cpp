@@ -86,7 +86,7 @@ std::string shown_number(std::string_view est_no) {
 
 void idheads(ModuleEnv& env) {
   ui::Screen& s = env.screen();
-  ui::exploding_box(env.console, 2, 3, 22, 76, {.type = 4, .shadow = true});
+  ui::exploding_box(env.console, 2, 3, 22, 76, {.frame = ui::Frame::kDoubleSides, .shadow = true});
   const std::string line(72, static_cast<char>(196));
   for (int row : {4, 7, 12, 15, 18}) s.write(row, 4, line);
   s.write(3, 11, "ESTIMATE NUMBER: ");

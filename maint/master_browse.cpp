@@ -59,7 +59,7 @@ class MasterBrowse {
     s.set_color(browse_colors());
     const data::BoxCorners& box = params_.box;
     ui::exploding_box(env_.console, box.top, box.left, box.bottom, box.right,
-                      {.type = 2, .delay = 1, .shadow = true});
+                      {.frame = ui::Frame::kSingle, .delay = 1, .shadow = true});
     const auto& row = params_.browse_row;
     TableCursor cursor(table(), [&row](const data::Table& t) { return row(t.record()); }, "MANITEM");
     ui::Browser browser(env_.console, cursor,
@@ -136,7 +136,7 @@ class MasterBrowse {
     const std::string previous = s.set_color(env_.colors.menucolor);
     ui::show_bottom_message(s, env_.colors, "Alphanumeric field, max 8 digits long");
     ui::set_cursor_lines(s, 6, 7);
-    ui::exploding_box(env_.console, 11, 24, 13, 55, {.type = 4, .shadow = true});
+    ui::exploding_box(env_.console, 11, 24, 13, 55, {.frame = ui::Frame::kDoubleSides, .shadow = true});
     s.write(12, 28, "Estimate Number:");
     // The number is also the name of the estimate's two files: one that
     // would name a file elsewhere, or one of the program's own, is refused
@@ -230,7 +230,7 @@ class MasterBrowse {
     std::string fromcode(4, ' '), thrucode(4, ' ');
     const std::string previous = s.set_color(env_.colors.menucolor);
     ui::set_cursor_lines(s, 6, 7);
-    ui::exploding_box(env_.console, 9, 25, 15, 55, {.type = 4, .shadow = true});
+    ui::exploding_box(env_.console, 9, 25, 15, 55, {.frame = ui::Frame::kDoubleSides, .shadow = true});
     s.write(9, 34, "Block delete");
     s.write(11, 31, "From costcode:");
     s.write(13, 31, "Thru costcode:");

@@ -122,7 +122,8 @@ void pick_from_list(ui::Console& console, data::WorkAreas& data, const ui::Color
   check(table->go_top(), "HELPLOOK");
 
   const std::string oldcolor = s.set_color(box_color);
-  ui::exploding_box(console, list.top, list.left, list.bottom, list.right, {.type = 4, .shadow = true});
+  ui::exploding_box(console, list.top, list.left, list.bottom, list.right,
+                    {.frame = ui::Frame::kDoubleSides, .shadow = true});
   ui::show_bottom_message(s, colors, "Move highlight bar to selection and press Enter");
 
   Picker picker{console, *table, key_is_text(*table), "", list.top, mid, box_color};

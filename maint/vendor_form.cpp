@@ -47,7 +47,7 @@ constexpr std::array<const char*, 3> kActFields{"ACT1", "ACT2", "ACT3"};
 
 void vendheads(ModuleEnv& env) {
   ui::Screen& s = env.screen();
-  ui::exploding_box(env.console, 4, 6, 19, 71, {.type = 4, .shadow = true});
+  ui::exploding_box(env.console, 4, 6, 19, 71, {.frame = ui::Frame::kDoubleSides, .shadow = true});
   s.write(4, 29, "VENDOR NUMBER: ");
   s.write(5, 15, "Company Name:                           EIN:");
   s.write(6, 8, "Product Description:");

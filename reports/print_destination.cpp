@@ -36,8 +36,9 @@ std::string print_options_dialog(ReportContext& r) {
   ui::clear_bottom_message(s, env.colors);
   ui::clear_work_area(s, env.colors);
   ui::exploding_box(env.console, 8, 0, 16, 79,
-                    ui::BoxStyle{.type = 4, .fill = std::string(1, kShade), .title = "Print options"});
-  ui::exploding_box(env.console, 10, 5, 13, 73, ui::BoxStyle{.type = 4, .shadow = true});
+                    ui::BoxStyle{
+                        .frame = ui::Frame::kDoubleSides, .fill = std::string(1, kShade), .title = "Print options"});
+  ui::exploding_box(env.console, 10, 5, 13, 73, ui::BoxStyle{.frame = ui::Frame::kDoubleSides, .shadow = true});
   std::string option = " ";
   s.write(11, 11, "Enter Choice:");
   s.write(11, 30, "1  Print on printer ");
@@ -60,7 +61,8 @@ void ask_text_file_name(ReportContext& r) {
   const std::string previous = s.set_color(env.colors.panelcolor);
   ui::show_bottom_message(s, env.colors, "Enter max 8-digit text filename. System shall add (.prn) extension");
   ui::set_cursor_lines(s, 6, 7);
-  ui::exploding_box(env.console, 18, 28, 20, 51, ui::BoxStyle{.type = 4, .delay = 1, .shadow = true});
+  ui::exploding_box(env.console, 18, 28, 20, 51,
+                    ui::BoxStyle{.frame = ui::Frame::kDoubleSides, .delay = 1, .shadow = true});
   s.write(19, 31, "Filename: ");
   // A name that could not name a file would only lead to an open error
   // that no retry can mend, so the field keeps it like a blank one.

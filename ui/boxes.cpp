@@ -102,7 +102,7 @@ void draw_shadow(Screen& screen, Coord top, Coord left, Coord bottom, Coord righ
 int exploding_box(Console& console, Coord top, Coord left, Coord bottom, Coord right, const BoxStyle& style) {
   Screen& screen = console.screen();
   const char fill_char = style.fill.empty() ? ' ' : style.fill[0];
-  const std::string set = frame_set(style.type);
+  const std::string set = frame_set(style.frame);
   const int delay = style.delay;
   const std::string frame = set.substr(0, frame_pos::kFill) + fill_char + set.substr(frame_pos::kFill + 1);
 
@@ -134,7 +134,7 @@ int exploding_box(Console& console, Coord top, Coord left, Coord bottom, Coord r
 
 int unrolling_box(Console& console, Coord top, Coord left, Coord bottom, Coord right, const BoxStyle& style) {
   Screen& screen = console.screen();
-  const std::string frame = frame_set(style.type);
+  const std::string frame = frame_set(style.frame);
   for (Coord row = top; row <= bottom; row += 1) {
     draw_box_frame(screen, top, left, row, right, frame);
     console.pause(style.delay);
@@ -145,7 +145,7 @@ int unrolling_box(Console& console, Coord top, Coord left, Coord bottom, Coord r
 }
 
 int shadowed_box(Screen& screen, Coord top, Coord left, Coord bottom, Coord right, const BoxStyle& style) {
-  const std::string frame = frame_set(style.type);
+  const std::string frame = frame_set(style.frame);
   if (shadow_fits(bottom, right)) draw_shadow(screen, top, left, bottom, right);
   draw_box_frame(screen, top, left, bottom, right, frame);
   title_if_any(screen, top, left, bottom, right, style, frame);

@@ -37,11 +37,22 @@ constexpr int kLength = 13;
 // Dark grey on black: a shadow darkens the cells it falls on.
 constexpr uint8_t kShadowAttr = 8;
 
+// The frames of box types 1-5 (MBOX_NO), by the lines they are drawn with.
+enum class Frame {
+  kNone = 0,             // no lines: a blank rectangle
+  kDouble = 1,           // double lines all round
+  kSingle = 2,           // single lines all round
+  kDoubleTopBottom = 3,  // double lines across, single lines down
+  kDoubleSides = 4,      // single lines across, double lines down
+  kBlock = 5,            // solid blocks
+};
+
 // BOXTYPE. The 13-character frame set of box types 1-5 (code page 437): eight frame
 // characters clockwise from the top-left corner, the fill, the two title
 // brackets and the two ends of a title divider. Any other number gives 13
 // blanks, so the box becomes a blank rectangle.
 std::string frame_set(int box_no);
+inline std::string frame_set(Frame frame) { return frame_set(static_cast<int>(frame)); }
 
 // The box a title belongs to, as box_title (BOX_TITLE) reads it.
 struct TitledBox {
@@ -71,9 +82,9 @@ bool shadow_fits(Coord bottom, Coord right);
 void draw_shadow(Screen& screen, Coord top, Coord left, Coord bottom, Coord right);
 
 // How a box is drawn. Every field has the value most boxes want, so a
-// caller names only what differs: ui::BoxStyle{.type = 4, .shadow = true}.
+// caller names only what differs: ui::BoxStyle{.frame = ui::Frame::kDoubleSides, .shadow = true}.
 struct BoxStyle {
-  int type = 1;                     // the frame set (frame_set): 1-5; any other number, a blank frame
+  Frame frame = Frame::kDouble;     // the frame set (frame_set); any other value, a blank frame
   int delay = 0;                    // pause units per animation frame; 0 draws the box at once
   std::string fill = {};            // its first character fills the interior; empty: a blank
   bool shadow = false;              // whether the box casts a shadow

@@ -68,7 +68,7 @@ bool ask_yes_no(Console& console, std::string_view message, std::string_view mes
 
   const std::string previous = screen.set_color(box);
   const SavedRegion under = screen.save(top, whole(left), 23, whole(81 - left));
-  shadowed_box(screen, top, left, 22, 79 - left, {.type = 3});
+  shadowed_box(screen, top, left, 22, 79 - left, {.frame = Frame::kDoubleTopBottom});
   screen.set_color(text);
   if (two_lines) {
     center(screen, 20, line1);
@@ -93,7 +93,7 @@ bool show_error(Console& console, std::string_view message, const PopupColors& c
 
   const std::string previous = screen.set_color(box);
   const SavedRegion under = screen.save(19, whole(left), 23, whole(81 - left));
-  shadowed_box(screen, 19, left, 22, 79 - left, {.type = 3, .title = "ERROR"});
+  shadowed_box(screen, 19, left, 22, 79 - left, {.frame = Frame::kDoubleTopBottom, .title = "ERROR"});
   screen.set_color(text);
   center(screen, 20, message);
   center(screen, 21, "** press any key to continue **");
@@ -115,7 +115,7 @@ bool printer_ready(Console& console, Printer& printer, bool route_positioned_out
     Screen& screen = console.screen();
     const std::string previous = screen.set_color(by_display(console, "+W/R", "+W/N"));
     const SavedRegion under = screen.save(9, 11, 15, 69);
-    shadowed_box(screen, 9, 11, 14, 67, {.type = 3, .title = "Printer Error"});
+    shadowed_box(screen, 9, 11, 14, 67, {.frame = Frame::kDoubleTopBottom, .title = "Printer Error"});
     screen.write(10, 13, "Common problems include: out of paper, paper jammed,");
     screen.write(11, 13, "off-line, printer unplugged, cable loose or unplugged");
     screen.write(12, 13, "Please check your printer and press any key to resume");

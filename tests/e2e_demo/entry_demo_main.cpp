@@ -28,7 +28,8 @@ int run_form(cw::ui::Console& console, const cw::Clock& clock) {
   cw::ui::Screen& s = console.screen();
   s.set_color("W+/B,W+/R");
   s.clear();
-  cw::ui::exploding_box(console, 5, 10, 13, 69, {.type = 4, .shadow = true, .title = "Claim"});
+  cw::ui::exploding_box(console, 5, 10, 13, 69,
+                        {.frame = cw::ui::Frame::kDoubleSides, .shadow = true, .title = "Claim"});
   s.write(7, 13, "Insured Name:");
   s.write(9, 13, "Deductible:");
   s.write(11, 13, "Loss Date:");
@@ -83,7 +84,7 @@ int run_browse(cw::ui::Console& console, const cw::Clock& clock) {
   cw::ui::Screen& s = console.screen();
   s.set_color("+w/b,I");
   s.clear();
-  cw::ui::exploding_box(console, 2, 10, 22, 60, {.type = 2, .shadow = true});
+  cw::ui::exploding_box(console, 2, 10, 22, 60, {.frame = cw::ui::Frame::kSingle, .shadow = true});
   cw::maint::TableCursor cursor(
       table, [](const cw::data::Table& t) { return t.text("CODE") + "  " + t.text("DESCRIPT"); }, "BROWSE");
   cw::ui::browse(console, cursor, cw::ui::BrowseArea{3, 11, 21, 59}, "CODE    DESCRIPTION", static_cast<char>(196),

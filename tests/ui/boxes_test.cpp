@@ -46,7 +46,7 @@ class ExplodingBox : public ::testing::Test {
 };
 
 TEST_F(ExplodingBox, DateBoxWidensOneLineOnRow12ThenShadowAndBox) {
-  exploding_box(t.console, 11, 21, 13, 58, {.type = 4, .delay = 1, .shadow = true});
+  exploding_box(t.console, 11, 21, 13, 58, {.frame = Frame::kDoubleSides, .delay = 1, .shadow = true});
 
   ASSERT_EQ(t.pacer.frames.size(), 19u);
   EXPECT_EQ(t.pacer.units_asked, std::vector<int>(19, 1));
@@ -77,7 +77,7 @@ TEST_F(ExplodingBox, DateBoxWidensOneLineOnRow12ThenShadowAndBox) {
 }
 
 TEST_F(ExplodingBox, TitleBoxGrowsFromOneCellInThirtySixFrames) {
-  exploding_box(t.console, 1, 3, 21, 75, {.type = 4, .delay = 1, .shadow = true});
+  exploding_box(t.console, 1, 3, 21, 75, {.frame = Frame::kDoubleSides, .delay = 1, .shadow = true});
 
   ASSERT_EQ(t.pacer.frames.size(), 36u);
   // First frame: the single cell row 11, column 39, as one top-side character.
@@ -90,7 +90,7 @@ TEST_F(ExplodingBox, TitleBoxGrowsFromOneCellInThirtySixFrames) {
     const int grow_rows = std::min(k - 1, 9);
     Screen expected = before;
     expected.set_color("N/W,W+/R");
-    expected.draw_frame(11 - grow_rows, 39 - (k - 1), 11 + grow_rows, 39 + (k - 1), frame_set(4));
+    expected.draw_frame(11 - grow_rows, 39 - (k - 1), 11 + grow_rows, 39 + (k - 1), frame_set(Frame::kDoubleSides));
     const Screen& frame = t.pacer.frames[static_cast<size_t>(k - 1)];
     for (int r = 0; r < kRows; ++r)
       ASSERT_EQ(frame.row_text(r), expected.row_text(r)) << "frame " << k << " row " << r;
@@ -118,7 +118,7 @@ TEST(ExplodingBoxDisplayAndDelay, AnimationAndShadowConditions) {
     TestConsole t({.color = c.color, .keep_animation_frames = true});
     fill_background(t.console.screen());
     const Screen before = t.console.screen();
-    exploding_box(t.console, 11, 21, 13, 58, {.type = 4, .delay = c.delay, .shadow = c.shadow});
+    exploding_box(t.console, 11, 21, 13, 58, {.frame = Frame::kDoubleSides, .delay = c.delay, .shadow = c.shadow});
     const Screen& s = t.console.screen();
     EXPECT_EQ(t.pacer.frames.size(), c.frames) << c.color << " " << c.delay;
     EXPECT_EQ(count_attr(s, kShadowAttr), c.shadow_drawn ? 42 : 0) << c.color << " " << c.delay;
@@ -135,7 +135,7 @@ TEST(ExplodingBoxFill, FirstCharacterOfFillOrBlank) {
   for (const auto& c : cases) {
     TestConsole h;
     fill_background(h.console.screen());
-    exploding_box(h.console, 5, 10, 8, 20, {.type = 2, .fill = c.fill.value_or("")});
+    exploding_box(h.console, 5, 10, 8, 20, {.frame = Frame::kSingle, .fill = c.fill.value_or("")});
     const Screen& s = h.console.screen();
     for (int r = 6; r <= 7; ++r) {
       EXPECT_EQ(s.text(r, 10, 11), cp437({179}) + std::string(9, c.interior) + cp437({179}))
@@ -149,7 +149,7 @@ TEST(ExplodingBoxFill, BoxTypeOutsideOneToFiveIsABlankRectangle) {
   TestConsole h;
   fill_background(h.console.screen());
   const Screen before = h.console.screen();
-  exploding_box(h.console, 5, 10, 8, 20, {.type = 6, .fill = "#"});
+  exploding_box(h.console, 5, 10, 8, 20, {.frame = static_cast<Frame>(6), .fill = "#"});
   const Screen& s = h.console.screen();
   EXPECT_EQ(s.row_text(5), row_with(before, 5, 10, std::string(11, ' ')));
   EXPECT_EQ(s.row_text(6), row_with(before, 6, 10, " ######### "));
@@ -161,7 +161,7 @@ TEST(UnrollingBox, UnrollsRowByRowOnMonochromeToo) {
   TestConsole t({.color = false, .keep_animation_frames = true});
   fill_background(t.console.screen());
   const Screen before = t.console.screen();
-  unrolling_box(t.console, 1, 1, 5, 30, {.type = 4, .delay = 1});
+  unrolling_box(t.console, 1, 1, 5, 30, {.frame = Frame::kDoubleSides, .delay = 1});
 
   ASSERT_EQ(t.pacer.frames.size(), 5u);
   EXPECT_EQ(t.pacer.units_asked, std::vector<int>(5, 1));
@@ -189,7 +189,7 @@ TEST(UnrollingBox, DefaultsAreDoubleFrameAndDelayFifteen) {
 TEST(UnrollingBox, NoDelayDrawsWithoutPausesAndShadowComesLast) {
   TestConsole t({.color = false, .keep_animation_frames = true});
   fill_background(t.console.screen());
-  unrolling_box(t.console, 1, 1, 5, 30, {.type = 4, .shadow = true});
+  unrolling_box(t.console, 1, 1, 5, 30, {.frame = Frame::kDoubleSides, .shadow = true});
   const Screen& s = t.console.screen();
   EXPECT_TRUE(t.pacer.frames.empty());
   EXPECT_EQ(s.text(5, 1, 30), cp437({211}) + repeat(196, 28) + cp437({189}));
@@ -212,7 +212,7 @@ TEST(Shadow, RoomRulesForShadowbox) {
       Screen& s = h.console.screen();
       fill_background(s);
       s.set_color("W/B");
-      shadowed_box(s, c.top, c.left, c.bottom, c.right, {.type = 2});
+      shadowed_box(s, c.top, c.left, c.bottom, c.right, {.frame = Frame::kSingle});
       SCOPED_TRACE(::testing::Message() << c.bottom << "/" << c.right << " color " << color);
       if (!c.shadow) {
         EXPECT_EQ(count_attr(s, kShadowAttr), 0);
@@ -236,7 +236,7 @@ TEST(Shadow, BoxOnRow23ShadowsRow24) {
   Screen& s = h.console.screen();
   fill_background(s);
   s.set_color("W/B");
-  shadowed_box(s, 20, 10, 23, 40, {.type = 2});
+  shadowed_box(s, 20, 10, 23, 40, {.frame = Frame::kSingle});
   EXPECT_TRUE(attrs_are(s, 24, 12, 42, kShadowAttr));
   EXPECT_EQ(s.at(24, 11).attr, 0x1E);
   EXPECT_TRUE(attrs_are(s, 23, 12, 40, 0x17));
@@ -274,7 +274,8 @@ TEST(RecolorRect, ChangesAttributesOnlyInsideItsRules) {
 
 TEST(BoxTitle, SetupBackdropTitleInTheBorder) {
   TestConsole h;
-  exploding_box(h.console, 4, 0, 19, 79, {.type = 4, .fill = cp437({177}), .title = "Program setup"});
+  exploding_box(h.console, 4, 0, 19, 79,
+                {.frame = Frame::kDoubleSides, .fill = cp437({177}), .title = "Program setup"});
   const Screen& s = h.console.screen();
   EXPECT_EQ(s.row_text(4), cp437({214}) + repeat(196, 31) + cp437({180}) + " Program setup " + cp437({195}) +
                                repeat(196, 30) + cp437({183}));
@@ -283,7 +284,7 @@ TEST(BoxTitle, SetupBackdropTitleInTheBorder) {
 
 TEST(BoxTitle, HalfColumnsOfTheErrorPopup) {
   Screen s;
-  shadowed_box(s, 19, 19.5, 22, 59.5, {.type = 3, .title = "ERROR"});
+  shadowed_box(s, 19, 19.5, 22, 59.5, {.frame = Frame::kDoubleTopBottom, .title = "ERROR"});
   EXPECT_EQ(s.text(19, 19, 41), cp437({213}) + repeat(205, 16) + cp437({185}) + " ERROR " + cp437({204}) +
                                     repeat(205, 14) + cp437({184}));
 }
@@ -293,7 +294,7 @@ TEST(BoxTitle, TitleUnderTheBorderGetsTheDividerLayout) {
     Screen s;
     fill_background(s);
     const Screen before = s;
-    shadowed_box(s, 5, 10, 12, 40, {.type = 4, .title = "Trades", .title_under_border = true});
+    shadowed_box(s, 5, 10, 12, 40, {.frame = Frame::kDoubleSides, .title = "Trades", .title_under_border = true});
     EXPECT_EQ(s.row_text(5), row_with(before, 5, 10, cp437({214}) + repeat(196, 29) + cp437({183})));
     // midpoint 10 + 31/2 = 25.5, less 3 for half the title: column 22
     EXPECT_EQ(s.row_text(6),
@@ -306,7 +307,7 @@ TEST(BoxTitle, ByDefaultTheTitleStandsInTheBorder) {
   Screen s;
   fill_background(s);
   const Screen before = s;
-  shadowed_box(s, 5, 10, 12, 40, {.type = 4, .title = "Trades"});
+  shadowed_box(s, 5, 10, 12, 40, {.frame = Frame::kDoubleSides, .title = "Trades"});
   EXPECT_EQ(s.row_text(5), row_with(before, 5, 10,
                                     cp437({214}) + repeat(196, 9) + cp437({180}) + " Trades " + cp437({195}) +
                                         repeat(196, 10) + cp437({183})));
@@ -315,7 +316,8 @@ TEST(BoxTitle, ByDefaultTheTitleStandsInTheBorder) {
 
 TEST(BoxTitle, EvenWidthAndEvenTitleIsCentred) {
   Screen s;
-  shadowed_box(s, 3, 10, 6, 49, {.type = 2, .title = "ABCD"});  // w 40: brackets from 10 + 20 - 2 - 2 = 26
+  // w 40: brackets from 10 + 20 - 2 - 2 = 26
+  shadowed_box(s, 3, 10, 6, 49, {.frame = Frame::kSingle, .title = "ABCD"});
   EXPECT_EQ(s.text(3, 26, 8), cp437({180}) + " ABCD " + cp437({195}));
   EXPECT_EQ(s.text(3, 25, 1), cp437({196}));
   EXPECT_EQ(s.text(3, 34, 1), cp437({196}));
@@ -325,25 +327,25 @@ TEST(BoxTitle, BlankBoxTypeHasBlankBrackets) {
   Screen s;
   fill_background(s);
   const Screen before = s;
-  shadowed_box(s, 5, 10, 8, 40, {.type = 0, .title = "Hi"});
+  shadowed_box(s, 5, 10, 8, 40, {.frame = Frame::kNone, .title = "Hi"});
   EXPECT_EQ(s.row_text(5), row_with(before, 5, 10, std::string(14, ' ') + "Hi" + std::string(15, ' ')));
 }
 
 TEST(BoxTitle, DirectCallUsesTheGivenFrameAndCurrentColour) {
   Screen s;
   s.set_color("GR/B");
-  box_title(s, TitledBox{2, 0, 6, 19, "Hello", frame_set(1)});
+  box_title(s, TitledBox{2, 0, 6, 19, "Hello", frame_set(Frame::kDouble)});
   // midpoint 0 + 20/2 = 10, less 2 and 2: column 6
   EXPECT_EQ(s.text(2, 6, 9), cp437({185}) + " Hello " + cp437({204}));
   EXPECT_TRUE(attrs_are(s, 2, 6, 14, 0x16));
-  box_title(s, TitledBox{10, 0, 16, 19, "Hello", frame_set(1)}, true);
+  box_title(s, TitledBox{10, 0, 16, 19, "Hello", frame_set(Frame::kDouble)}, true);
   EXPECT_EQ(s.text(11, 8, 5), "Hello");
   EXPECT_EQ(s.row_text(12).substr(0, 21), cp437({204}) + repeat(205, 18) + cp437({185}) + " ");
 }
 
 TEST(BoxTitle, DividerBelowTheLastRowIsLeftOut) {
   Screen s;
-  shadowed_box(s, 23, 10, 24, 40, {.type = 2, .title = "Totals", .title_under_border = true});
+  shadowed_box(s, 23, 10, 24, 40, {.frame = Frame::kSingle, .title = "Totals", .title_under_border = true});
   EXPECT_EQ(s.text(23, 10, 31), cp437({218}) + repeat(196, 29) + cp437({191}));
   // The title goes over the bottom border; no divider replaces the corners.
   EXPECT_EQ(s.text(24, 10, 31), cp437({192}) + repeat(196, 11) + "Totals" + repeat(196, 12) + cp437({217}));
@@ -353,7 +355,7 @@ TEST(BoxTitle, TitleWiderThanTheScreenKeepsItsPlace) {
   Screen s;
   const std::string title = std::string(40, 'L') + std::string(60, 'R');
   // The title starts in column 10 - 50 = -40.
-  shadowed_box(s, 2, 0, 5, 19, {.type = 2, .title = title, .title_under_border = true});
+  shadowed_box(s, 2, 0, 5, 19, {.frame = Frame::kSingle, .title = title, .title_under_border = true});
   EXPECT_EQ(s.row_text(3), std::string(60, 'R') + std::string(20, ' '));
 }
 
