@@ -8,7 +8,6 @@
 #include "figures/report_layouts.h"
 #include "reports/print_destination.h"
 #include "reports/report_run.h"
-#include "ui/keys.h"
 
 namespace cw::reports {
 
@@ -16,12 +15,6 @@ namespace {
 
 constexpr int kLinesArea = 2;
 constexpr int kRegisterArea = 5;
-
-// Every exit of an estimate report leaves TOFILE false.
-struct ToFileOff {
-  ReportState& state;
-  ~ToFileOff() { state.to_file = false; }
-};
 
 // The steps both estimate reports share, from the print options to the
 // first page's identification block.
@@ -34,8 +27,8 @@ class EstimateReport {
   // check. False when the report ends here.
   bool start() {
     ReportContext& r = run_.context();
-    print_options_dialog(r);
-    if (r.env.console.last_key() == ui::key::kEsc) return false;
+    const PrintDestination destination = print_options_dialog(r);
+    if (destination.kind == PrintDestination::Kind::kCancelled) return false;
 
     std::string name;
     run_.check(data::estimate_file_name(estimate_.number, &name));
@@ -45,7 +38,7 @@ class EstimateReport {
       run_.no_records();
       return false;
     }
-    return run_.start_printing(true, estimate_.number);
+    return run_.start_printing(destination, estimate_.number);
   }
 
   // Page 1: the header and the claim identification (rows 1-19); the
@@ -75,7 +68,6 @@ class EstimateReport {
 }  // namespace
 
 void print_estimate_summary(ReportContext& r, const maint::CurrentEstimate& estimate) {
-  ToFileOff to_file_off{r.state};
   EstimateReport rep(r, estimate, "ESTIMATE SUMMARY", "PRSUM");
   if (!rep.start()) return;
   figures::RegisterFigures reg;
@@ -85,7 +77,6 @@ void print_estimate_summary(ReportContext& r, const maint::CurrentEstimate& esti
 }
 
 void print_estimate_detail(ReportContext& r, const maint::CurrentEstimate& estimate) {
-  ToFileOff to_file_off{r.state};
   EstimateReport rep(r, estimate, "ESTIMATE DETAIL", "PRTAB");
   if (!rep.start()) return;
   figures::RegisterFigures unused;  // the detail report prints no overhead, profit or deductible

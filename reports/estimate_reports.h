@@ -15,7 +15,7 @@
 // in work area 5 (a missing register record prints a blank identification
 // with no overhead, profit or deductible), and close all tables before they
 // return. An estimate without lines shows "No records found!" before
-// anything is printed. The state's to_file is false after every exit.
+// anything is printed. The destination is asked anew for every report.
 // Each reads its lines once, in index order, in memory that does not grow
 // with the estimate.
 #include "maint/current_estimate.h"

@@ -31,7 +31,7 @@ void print_ident_listing(ReportContext& r) {
     run.no_records();
     return;
   }
-  if (!run.start_printing(false)) return;
+  if (!run.start_printing(PrintDestination::printer())) return;
   run.check(reg.go_top());
   run.check(figures::ident_listing_pages(run.pages(), reg));
   run.close();
@@ -41,7 +41,7 @@ void print_code_listing(ReportContext& r) {
   ReportRun run(r, "STANDARD COSTCODES", "PRCODES");
   data::Table& codes = run.open(kCostCodeArea, "ES_COSTH", "Es_costx");
   show_title(r, "Report standard costcodes");
-  if (!run.start_printing(false)) return;
+  if (!run.start_printing(PrintDestination::printer())) return;
   run.check(figures::code_listing_pages(run.pages(), codes));
   run.close();
 }

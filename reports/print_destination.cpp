@@ -30,7 +30,7 @@ std::string file_name_refusal(std::string_view typed, const data::Status& st) {
 
 }  // namespace
 
-std::string print_options_dialog(ReportContext& r) {
+PrintDestination print_options_dialog(ReportContext& r) {
   maint::ModuleEnv& env = r.env;
   ui::Screen& s = env.screen();
   ui::clear_bottom_message(s, env.colors);
@@ -46,18 +46,17 @@ std::string print_options_dialog(ReportContext& r) {
   s.set_cursor_visible(true);
   ui::read_field(env.console, env.entry, 11, 26, option, {}, [&] { return is_choice(option); });
   s.set_cursor_visible(false);
-  if (option == "2" && env.console.last_key() != ui::key::kEsc) {
-    r.state.to_file = true;
-    ask_text_file_name(r);
-    if (env.console.last_key() == ui::key::kEsc) r.state.to_file = false;
-  }
-  return option;
+  if (env.console.last_key() == ui::key::kEsc) return PrintDestination::cancelled();
+  if (option != "2") return PrintDestination::printer();
+  std::optional<std::string> name = ask_text_file_name(r);
+  if (!name) return PrintDestination::cancelled();
+  return PrintDestination::file(std::move(*name));
 }
 
-void ask_text_file_name(ReportContext& r) {
+std::optional<std::string> ask_text_file_name(ReportContext& r) {
   maint::ModuleEnv& env = r.env;
   ui::Screen& s = env.screen();
-  r.state.text_file = std::string(8, ' ');
+  std::string name(8, ' ');
   const std::string previous = s.set_color(env.colors.panelcolor);
   ui::show_bottom_message(s, env.colors, "Enter max 8-digit text filename. System shall add (.prn) extension");
   ui::set_cursor_lines(s, 6, 7);
@@ -67,14 +66,16 @@ void ask_text_file_name(ReportContext& r) {
   // A name that could not name a file would only lead to an open error
   // that no retry can mend, so the field keeps it like a blank one.
   data::FileRef ref;
-  ui::read_field(env.console, env.entry, 19, 41, r.state.text_file, "@!", [&] {
-    const data::Status st = text_file_ref(r.state.text_file, &ref);
-    if (!st.ok()) ui::show_bottom_message(s, env.colors, file_name_refusal(r.state.text_file, st));
+  ui::read_field(env.console, env.entry, 19, 41, name, "@!", [&] {
+    const data::Status st = text_file_ref(name, &ref);
+    if (!st.ok()) ui::show_bottom_message(s, env.colors, file_name_refusal(name, st));
     return st.ok();
   });
   ui::set_cursor_lines(s, 32, 0);
   ui::clear_bottom_message(s, env.colors);
   s.set_color(previous);
+  if (env.console.last_key() == ui::key::kEsc) return std::nullopt;
+  return name;
 }
 
 PrintSession::~PrintSession() {
@@ -84,22 +85,20 @@ PrintSession::~PrintSession() {
   }
 }
 
-bool PrintSession::check_printer_or_file() {
+bool PrintSession::start(const PrintDestination& destination) {
   PrintChannel& channel = r_.channel;
-  if (!r_.state.to_file) return check_printer();
+  if (destination.kind != PrintDestination::Kind::kTextFile) {
+    if (!ui::printer_ready(r_.env.console, r_.channel)) return false;
+    started_ = true;
+    return true;
+  }
   // A text file never needs the printer.
   data::FileRef ref;
-  data::fatal_unless_ok(text_file_ref(r_.state.text_file, &ref), "PRINTGO");
+  data::fatal_unless_ok(text_file_ref(destination.text_file, &ref), "PRINTGO");
   file_ = std::make_unique<TextFileDevice>(r_.env.data.location(), ref);
   started_ = true;
   channel.route_output_to_printer();
   channel.redirect_to(*file_, data::to_string(ref), r_.env.data.env().open_errors);
-  return true;
-}
-
-bool PrintSession::check_printer() {
-  if (!ui::printer_ready(r_.env.console, r_.channel)) return false;
-  started_ = true;
   return true;
 }
 

@@ -12,6 +12,7 @@
 //   nothing half-printed is delivered and no half-written file replaces
 //   one that was there.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "reports/report_context.h"
@@ -19,16 +20,27 @@
 
 namespace cw::reports {
 
-// The print options dialog. Returns the choice (MOPTION: "1", "2" or " ");
-// after "2" the file name dialog has run and state.to_file tells whether a
-// name was given. The console's last key is Esc when the user gave up at
-// either field; the caller then ends the report.
-std::string print_options_dialog(ReportContext& r);
+// Where one report goes: the printer, or a text file of the name typed
+// (TOFILE and TEXTFILE), or nowhere when the user gave up.
+struct PrintDestination {
+  enum class Kind { kCancelled, kPrinter, kTextFile };
+  Kind kind = Kind::kPrinter;
+  std::string text_file;  // for a text file: the name typed (upper case, blank-filled to 8)
 
-// The file name dialog (GETFILE): state.text_file becomes the name typed
-// (upper case, blank-filled to 8). The field is not left with a blank name
-// or one that cannot be a file name; Esc leaves it (the last key tells).
-void ask_text_file_name(ReportContext& r);
+  static PrintDestination cancelled() { return {Kind::kCancelled, {}}; }
+  static PrintDestination printer() { return {Kind::kPrinter, {}}; }
+  static PrintDestination file(std::string name) { return {Kind::kTextFile, std::move(name)}; }
+};
+
+// The print options dialog (MOPTION: "1", "2" or Enter alone): the printer,
+// or after "2" the text file named in the file name dialog; cancelled when
+// the user left either field with Esc.
+PrintDestination print_options_dialog(ReportContext& r);
+
+// The file name dialog (GETFILE): the name typed (upper case, blank-filled
+// to 8), or none when the user left with Esc. The field is not left with a
+// blank name or one that cannot be a file name.
+std::optional<std::string> ask_text_file_name(ReportContext& r);
 
 class PrintSession {
  public:
@@ -37,14 +49,12 @@ class PrintSession {
   PrintSession(const PrintSession&) = delete;
   PrintSession& operator=(const PrintSession&) = delete;
 
-  // PRINTGO: with state.to_file false, the printer check (the "Printer
-  // Error" box while the printer is not ready; Esc gives up: false). Then
-  // positioned output goes to the print channel and, for a text file, the
-  // channel is redirected to the file, created now (the open-error prompt
-  // while it cannot be). True when the report may print.
-  bool check_printer_or_file();
-  // PRINTOK for the listings: always the printer.
-  bool check_printer();
+  // PRINTGO: for the printer, the printer check (the "Printer Error" box
+  // while the printer is not ready; Esc gives up: false); for a text file,
+  // the channel is redirected to the file, created now (the open-error
+  // prompt while it cannot be). True when the report may print. The
+  // listings' PRINTOK is this with the printer.
+  bool start(const PrintDestination& destination);
 
   // The closing sequence: eject; the text file completed; console output
   // back on; output back to the screen (the printer job delivered); the

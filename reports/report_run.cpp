@@ -34,10 +34,10 @@ void ReportRun::no_records() {
   ui::show_error(r_.env.console, "No records found!", ui::PopupColors::both(r_.env.colors.errcolor));
 }
 
-bool ReportRun::start_printing(bool may_go_to_file, std::string_view estimate) {
+bool ReportRun::start_printing(const PrintDestination& destination, std::string_view estimate) {
   r_.channel.page = 1;
   ui::show_wait_box(r_.env.console, r_.env.waitbox);
-  if (!(may_go_to_file ? session_.check_printer_or_file() : session_.check_printer())) return false;
+  if (!session_.start(destination)) return false;
   r_.channel.name_job(job_title(title_, estimate));
   r_.channel.set_console_output(false);
   return true;

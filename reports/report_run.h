@@ -30,11 +30,11 @@ class ReportRun {
 
   // The error pop-up "No records found!".
   void no_records();
-  // PAGE = 1, the wait box, then the printer check (PRINTGO when the
-  // report may go to a text file, else PRINTOK), the job named after the
-  // title (and the estimate, if any) and console output off. False when the
-  // user gave up.
-  bool start_printing(bool may_go_to_file, std::string_view estimate = {});
+  // PAGE = 1, the wait box, then the printer check or the text file
+  // (PRINTGO; the listings' PRINTOK with the printer), the job named after
+  // the title (and the estimate, if any) and console output off. False when
+  // the user gave up.
+  bool start_printing(const PrintDestination& destination, std::string_view estimate = {});
 
   figures::ReportPages& pages() { return pages_; }
   // A status that is not Ok ends the program with the report's name.

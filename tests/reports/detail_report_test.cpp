@@ -145,7 +145,6 @@ TEST_F(DetailTest, EndsWithoutPrintingOnEscOrWithoutLines) {
     EXPECT_EQ(tc.keys.pending(), 0u) << c.what;
     EXPECT_TRUE(printer.jobs.empty()) << c.what;
     EXPECT_FALSE(fs.exists("/data/X.PRN")) << c.what;
-    EXPECT_FALSE(state.to_file) << c.what;
     EXPECT_TRUE(all_closed()) << c.what;
   }
   EXPECT_EQ(tc.keys.seen.back().text(20, 31, 17), "No records found!");

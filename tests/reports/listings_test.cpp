@@ -52,9 +52,6 @@ TEST_F(ReportTest, IdentBlockLayout) {
     ASSERT_OK(t.replace("INSDPHONE", "(555)123-4567"));
     ASSERT_OK(t.replace("INSCOMP", "MUTUAL"));
   });
-  // Both listings ignore a text file chosen for an earlier report.
-  state.to_file = true;
-  state.text_file = "ABC     ";
   print_ident_listing(ctx);
   const cw::testing::PrintedPages pages = printed();
   // The number keeps its blanks.

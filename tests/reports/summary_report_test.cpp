@@ -83,7 +83,6 @@ TEST_F(SummaryTest, WorkedExampleOnThePrinter) {
   EXPECT_EQ(bytes.substr(0, 18), "\r\n  ACME ADJUSTERS");
   EXPECT_EQ(bytes.substr(bytes.size() - 12), "==========\f\r");
   EXPECT_EQ(bytes, golden("summary_00123.prn"));
-  EXPECT_FALSE(state.to_file);
   EXPECT_TRUE(all_closed());
   EXPECT_EQ(channel.page, 2);
   EXPECT_FALSE(channel.to_printer());
@@ -99,8 +98,6 @@ TEST_F(SummaryTest, ToATextFileInTheDataLocation) {
   EXPECT_EQ(fs.contents("/data/ABC.PRN"), golden("summary_00123.prn"));
   EXPECT_EQ(printer.readiness_checks, 0);  // a text file never asks the printer
   EXPECT_EQ(printer.begun, 0);
-  EXPECT_EQ(state.text_file, "ABC     ");
-  EXPECT_FALSE(state.to_file);
   EXPECT_TRUE(all_closed());
 
   // The file name dialog as the user saw it before typing.
@@ -180,7 +177,6 @@ TEST_F(SummaryTest, FileNameFieldRefusesANameThatCannotBeAFile) {
   run();
   EXPECT_EQ(tc.keys.seen.size(), 7u);  // every key was taken by the field
   EXPECT_TRUE(printer.jobs.empty());
-  EXPECT_FALSE(state.to_file);
   std::vector<std::string> names;
   ASSERT_OK(fs.list("/data", &names));
   for (const std::string& n : names) EXPECT_EQ(n.find(".PRN"), std::string::npos) << n;
@@ -192,7 +188,6 @@ TEST_F(SummaryTest, EscAtTheOptionsOrTheFileNamePrintsNothingAndTheNextRunUsesTh
     tc.keys.add(ks);
     run();
     EXPECT_TRUE(printer.jobs.empty());
-    EXPECT_FALSE(state.to_file);
     EXPECT_TRUE(all_closed());
     EXPECT_EQ(waitbox.shown_once, false);
   }
@@ -214,7 +209,6 @@ TEST_F(SummaryTest, NoLinesShowsNoRecordsFoundBeforeAnythingIsMade) {
   EXPECT_FALSE(waitbox.shown_once);
   EXPECT_FALSE(fs.exists("/data/ABC.PRN"));
   EXPECT_EQ(printer.readiness_checks, 0);
-  EXPECT_FALSE(state.to_file);
   EXPECT_TRUE(all_closed());
 }
 
