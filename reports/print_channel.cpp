@@ -111,7 +111,6 @@ void PrintChannel::route_output_to_screen() {
     printer_job_open_ = false;
   }
   to_printer_ = false;
-  echo_ = false;
 }
 
 void PrintChannel::abandon() {
@@ -122,8 +121,6 @@ void PrintChannel::abandon() {
   if (printer_job_open_) printer_.discard();
   printer_job_open_ = false;
   to_printer_ = false;
-  echo_ = false;
-  console_on_ = true;
   row_ = 0;
   col_ = 0;
 }

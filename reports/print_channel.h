@@ -53,15 +53,12 @@ class PrintChannel final : public ui::Printer, public figures::PageSink {
 
   // ---- ui::Printer ----
   bool is_ready() override { return printer_.is_ready(); }
-  void route_output_to_printer() override { to_printer_ = true; }
-  // The program streams nothing to the console (every screen text is
-  // placed), so echoing it gives the printer no bytes; the switch is kept
-  // for the printer check's protocol and ends with route_output_to_screen.
-  void echo_console_to_printer() override { echo_ = true; }
+
+  // Placed texts go to the printer (or the text file the channel leads to).
+  void route_output_to_printer() { to_printer_ = true; }
   // Delivers the printer job, if one was started, and sends placed texts to
   // the screen again.
-  void route_output_to_screen() override;
-  void set_console_output(bool on) override { console_on_ = on; }
+  void route_output_to_screen();
 
   // The printer channel leads to `file` (created now) until
   // end_redirection(). `file_name` names it in the open-error prompt,
@@ -85,8 +82,6 @@ class PrintChannel final : public ui::Printer, public figures::PageSink {
   int row() const { return row_; }
   int col() const { return col_; }
   bool to_printer() const { return to_printer_; }
-  bool echo() const { return echo_; }
-  bool console_output() const { return console_on_; }
   bool redirected() const { return file_ != nullptr; }
 
   // PAGE: the number the next page header prints.
@@ -108,8 +103,6 @@ class PrintChannel final : public ui::Printer, public figures::PageSink {
   bool printer_job_open_ = false;
 
   bool to_printer_ = false;
-  bool echo_ = false;
-  bool console_on_ = true;
   int row_ = 0, col_ = 0;
   std::string pending_;  // bytes not yet handed to the device
 };

@@ -88,8 +88,9 @@ PrintSession::~PrintSession() {
 bool PrintSession::start(const PrintDestination& destination) {
   PrintChannel& channel = r_.channel;
   if (destination.kind != PrintDestination::Kind::kTextFile) {
-    if (!ui::printer_ready(r_.env.console, r_.channel)) return false;
+    if (!ui::printer_ready(r_.env.console, channel)) return false;
     started_ = true;
+    channel.route_output_to_printer();
     return true;
   }
   // A text file never needs the printer.
@@ -107,7 +108,6 @@ void PrintSession::close() {
   channel.eject();
   channel.end_redirection();
   file_.reset();
-  channel.set_console_output(true);
   channel.route_output_to_screen();
   started_ = false;
   ui::hide_wait_box(r_.env.console, r_.env.waitbox);

@@ -56,9 +56,8 @@ class PrintSession {
   // listings' PRINTOK is this with the printer.
   bool start(const PrintDestination& destination);
 
-  // The closing sequence: eject; the text file completed; console output
-  // back on; output back to the screen (the printer job delivered); the
-  // wait box taken away.
+  // The closing sequence: eject; the text file completed; output back to
+  // the screen (the printer job delivered); the wait box taken away.
   void close();
 
  private:

@@ -39,7 +39,6 @@ bool ReportRun::start_printing(const PrintDestination& destination, std::string_
   ui::show_wait_box(r_.env.console, r_.env.waitbox);
   if (!session_.start(destination)) return false;
   r_.channel.name_job(job_title(title_, estimate));
-  r_.channel.set_console_output(false);
   return true;
 }
 

@@ -31,9 +31,8 @@ class ReportRun {
   // The error pop-up "No records found!".
   void no_records();
   // PAGE = 1, the wait box, then the printer check or the text file
-  // (PRINTGO; the listings' PRINTOK with the printer), the job named after
-  // the title (and the estimate, if any) and console output off. False when
-  // the user gave up.
+  // (PRINTGO; the listings' PRINTOK with the printer) and the job named
+  // after the title (and the estimate, if any). False when the user gave up.
   bool start_printing(const PrintDestination& destination, std::string_view estimate = {});
 
   figures::ReportPages& pages() { return pages_; }

@@ -107,10 +107,7 @@ bool show_error(Console& console, std::string_view message, const PopupColors& c
   return true;
 }
 
-namespace detail {
-
-bool printer_ready(Console& console, Printer& printer, bool route_positioned_output) {
-  bool may_print = true;
+bool printer_ready(Console& console, Printer& printer) {
   if (!printer.is_ready()) {
     Screen& screen = console.screen();
     const std::string previous = screen.set_color(by_display(console, "+W/R", "+W/N"));
@@ -120,7 +117,6 @@ bool printer_ready(Console& console, Printer& printer, bool route_positioned_out
     screen.write(11, 13, "off-line, printer unplugged, cable loose or unplugged");
     screen.write(12, 13, "Please check your printer and press any key to resume");
     screen.write(13, 17, "(Press Esc key to abort this print operation)");
-    printer.set_console_output(false);
     // The last key is tested before the first wait: an Esc read just before
     // the call gives up at once.
     while (!printer.is_ready() && console.last_key() != key::kEsc) {
@@ -128,22 +124,13 @@ bool printer_ready(Console& console, Printer& printer, bool route_positioned_out
       console.tone(660, 1);
       console.wait_key();
     }
-    printer.set_console_output(true);
     screen.restore(under);
     screen.set_color(previous);
     // Esc wins even over a printer that became ready meanwhile.
-    if (console.last_key() == key::kEsc) may_print = false;
+    if (console.last_key() == key::kEsc) return false;
   }
-  if (may_print) {
-    if (route_positioned_output)
-      printer.route_output_to_printer();
-    else
-      printer.echo_console_to_printer();
-  }
-  return may_print;
+  return true;
 }
-
-}  // namespace detail
 
 void set_cursor_lines(Screen& screen, int start_line, int end_line) {
   screen.set_cursor_shape(static_cast<uint8_t>(start_line & 0xFF), static_cast<uint8_t>(end_line & 0xFF));

@@ -54,21 +54,10 @@ bool ask_yes_no(Console& console, std::string_view message, std::string_view mes
 // unless `sound` is false. Returns true.
 bool show_error(Console& console, std::string_view message, const PopupColors& colors = {}, bool sound = true);
 
-namespace detail {
-bool printer_ready(Console& console, Printer& printer, bool route_positioned_output);
-}
-
 // PRINTOK. Checks that the printer is ready; while it is not, keeps the user in the
 // "Printer Error" box until the printer reports ready after a key, or Esc
-// gives up (false). When printing may go ahead, positioned output is routed
-// to the printer.
-inline bool printer_ready(Console& console, Printer& printer) { return detail::printer_ready(console, printer, true); }
-// The same, but with an argument (whatever its value) console output is
-// echoed to the printer instead of routing positioned output.
-template <typename AnyValue>
-bool printer_ready(Console& console, Printer& printer, const AnyValue& /*presence alone counts*/) {
-  return detail::printer_ready(console, printer, false);
-}
+// gives up (false). True when printing may go ahead.
+bool printer_ready(Console& console, Printer& printer);
 
 // The hardware cursor shape (NEWCURS, CURS_TOP, CURS_BOT): start and end
 // scan line, each cut to its low byte. A start line with bit 5 set (32)

@@ -17,12 +17,6 @@ void report_fatal(Console& console, const cw::FatalError& error) {
   console.present();
 }
 
-void report_fatal(Console& console, Printer& printer, const cw::FatalError& error) {
-  printer.route_output_to_screen();
-  printer.set_console_output(true);
-  report_fatal(console, error);
-}
-
 std::string open_error_text(std::string_view file_name, int error_code) {
   return "open error " + std::string(file_name) + " (" + std::to_string(error_code) + ")";
 }

@@ -7,7 +7,6 @@
 
 #include "base/errors.h"
 #include "ui/console.h"
-#include "ui/printer.h"
 
 namespace cw::ui {
 
@@ -17,9 +16,6 @@ constexpr int kRetryQuestionCol = 65;
 // Clears row 0 in the current colour, writes "Proc NAME line 0, description"
 // from column 0 and shows the screen. The caller then ends the program.
 void report_fatal(Console& console, const cw::FatalError& error);
-// The same while a report may be printing: output goes back to the screen
-// (and console output on) first.
-void report_fatal(Console& console, Printer& printer, const cw::FatalError& error);
 
 // "open error NAME (CODE)", the message for a file that cannot be opened
 // or created, with the system's error code.

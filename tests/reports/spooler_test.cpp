@@ -160,6 +160,7 @@ TEST_F(SpoolerTest, WithoutADestinationThePrinterIsNotReady) {
 
 TEST_F(SpoolerTest, AJobTheSpoolerRefusesAsksRetryAndIsSentAgainWhole) {
   ASSERT_TRUE(ui::printer_ready(tc.console, spool_channel));
+  spool_channel.route_output_to_printer();
   spool_channel.say(1, 0, "FIRST PAGE");
   spool_channel.eject();
   spool_channel.say(1, 0, "SECOND PAGE");

@@ -86,7 +86,6 @@ TEST_F(SummaryTest, WorkedExampleOnThePrinter) {
   EXPECT_TRUE(all_closed());
   EXPECT_EQ(channel.page, 2);
   EXPECT_FALSE(channel.to_printer());
-  EXPECT_TRUE(channel.console_output());
 }
 
 TEST_F(SummaryTest, ToATextFileInTheDataLocation) {

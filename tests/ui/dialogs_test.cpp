@@ -285,17 +285,13 @@ TEST_F(ShowError, BoxWidthFromTheLongerOfMessageAndThirtyFive) {
 class PrinterReady : public PopupTest {};
 
 TEST_F(PrinterReady, ReadyPrinterGoesAheadAtOnce) {
-  struct Case { bool with_argument; std::vector<std::string> calls; };
-  for (const Case& c : {Case{false, {"route"}}, Case{true, {"echo"}}}) {
-    testing::ScriptedPrinter printer(true);
-    t.console.set_last_key(key::kEsc);  // not looked at when the printer is ready
-    const bool ok = c.with_argument ? printer_ready(t.console, printer, false) : printer_ready(t.console, printer);
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(printer.calls, c.calls);
-    EXPECT_TRUE(t.keys.seen.empty());
-    EXPECT_TRUE(t.sound.tones.empty());
-    expect_screen_and_colour_restored();
-  }
+  testing::ScriptedPrinter printer(true);
+  t.console.set_last_key(key::kEsc);  // not looked at when the printer is ready
+  EXPECT_TRUE(printer_ready(t.console, printer));
+  EXPECT_EQ(printer.readiness_checks, 1);
+  EXPECT_TRUE(t.keys.seen.empty());
+  EXPECT_TRUE(t.sound.tones.empty());
+  expect_screen_and_colour_restored();
 }
 
 TEST_F(PrinterReady, NotReadyShowsTheBoxAndLoopsUntilReady) {
@@ -305,7 +301,6 @@ TEST_F(PrinterReady, NotReadyShowsTheBoxAndLoopsUntilReady) {
   EXPECT_TRUE(printer_ready(t.console, printer));
   EXPECT_EQ(t.keys.seen.size(), 2u);
   EXPECT_EQ(t.sound.tones, std::vector<Tone>(4, Tone{660, 1}));
-  EXPECT_EQ(printer.calls, (std::vector<std::string>{"console off", "console on", "route"}));
 
   const Screen& s = while_waiting();
   EXPECT_EQ(s.row_text(9), row_with(before, 9, 11,
@@ -337,7 +332,6 @@ TEST_F(PrinterReady, EscGivesUpEvenWhenThePrinterBecameReady) {
     t.console.set_last_key(0);
     EXPECT_FALSE(printer_ready(t.console, printer));
     EXPECT_EQ(t.sound.tones.size(), c.tones);
-    EXPECT_EQ(printer.calls, (std::vector<std::string>{"console off", "console on"}));
     expect_screen_and_colour_restored();
   }
 }
@@ -345,10 +339,9 @@ TEST_F(PrinterReady, EscGivesUpEvenWhenThePrinterBecameReady) {
 TEST_F(PrinterReady, EscReadBeforeTheCallGivesUpWithoutWaiting) {
   testing::ScriptedPrinter printer(false);
   t.console.set_last_key(key::kEsc);
-  EXPECT_FALSE(printer_ready(t.console, printer, "any value"));
+  EXPECT_FALSE(printer_ready(t.console, printer));
   EXPECT_TRUE(t.keys.seen.empty());
   EXPECT_TRUE(t.sound.tones.empty());
-  EXPECT_EQ(printer.calls, (std::vector<std::string>{"console off", "console on"}));
   expect_screen_and_colour_restored();
 }
 
@@ -356,9 +349,8 @@ TEST_F(MonoPopup, PrinterBoxOnMonochrome) {
   testing::ScriptedPrinter printer(true);
   printer.readiness = {false, false};
   t.keys.set({' '});
-  EXPECT_TRUE(printer_ready(t.console, printer, 1));
+  EXPECT_TRUE(printer_ready(t.console, printer));
   EXPECT_EQ(while_waiting().at(9, 11).attr, 0x0F);
-  EXPECT_EQ(printer.calls.back(), "echo");
   expect_screen_and_colour_restored();
 }
 

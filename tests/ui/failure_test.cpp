@@ -41,13 +41,6 @@ TEST_F(FailureReport, FatalErrorOnAClearedRowZero) {
   EXPECT_GT(t.display.presents(), presents_before);
 }
 
-TEST_F(FailureReport, FatalErrorWhilePrintingSendsOutputBackToTheScreenFirst) {
-  testing::ScriptedPrinter printer;
-  report_fatal(t.console, printer, cw::FatalError("PRSUM", "zero divide"));
-  EXPECT_EQ(printer.calls, (std::vector<std::string>{"screen", "console on"}));
-  EXPECT_EQ(screen().row_text(0), padded_row("Proc PRSUM line 0, zero divide"));
-}
-
 TEST(OpenErrorText, NameAndCodeInParentheses) {
   EXPECT_EQ(open_error_text("ES_IDENT.DBF", 2), "open error ES_IDENT.DBF (2)");
   EXPECT_EQ(open_error_text("00123.NTX", 32), "open error 00123.NTX (32)");
