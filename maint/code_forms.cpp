@@ -55,7 +55,7 @@ void costcode_says(ModuleEnv& env, int r, const data::Table& t) {
   s.write(r, 67, ui::format_number(t.number("UNITCOST"), kUnitCostPicture));
 }
 
-bool trmaint(ModuleEnv& env, const FormCall& call) {
+bool edit_trade(ModuleEnv& env, const FormCall& call) {
   data::Table& table = *env.data.current();
   std::string mtrade = blank_or(call, table, "TRADE", 2);
   std::string mtrdesc = blank_or(call, table, "TRDESC", 30);
@@ -72,7 +72,7 @@ bool trmaint(ModuleEnv& env, const FormCall& call) {
   });
 }
 
-bool codemaint(ModuleEnv& env, const FormCall& call) {
+bool edit_cost_code(ModuleEnv& env, const FormCall& call) {
   data::Table& table = *env.data.current();
   std::string mcostcode = blank_or(call, table, "COSTCODE", 4);
   std::string mtrade = blank_or(call, table, "TRADE", 2);

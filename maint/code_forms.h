@@ -11,8 +11,8 @@ namespace cw::maint {
 
 // Each works on the current record of the table open in work area 1 and
 // writes only on Ctrl-W; returns true when a record was written.
-bool trmaint(ModuleEnv& env, const FormCall& call);
-bool codemaint(ModuleEnv& env, const FormCall& call);
+bool edit_trade(ModuleEnv& env, const FormCall& call);      // TRMAINT
+bool edit_cost_code(ModuleEnv& env, const FormCall& call);  // CODEMAINT
 
 // The deletion previews: the box over row `cur_row` with the record's
 // values where the form has its entries.

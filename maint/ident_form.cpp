@@ -138,7 +138,7 @@ void idsays(ui::Screen& s, const data::Table& t) {
   s.write(21, 24, t.text("REMARKS"));
 }
 
-bool idmaint(ModuleEnv& env, const FormCall& call) {
+bool edit_identification(ModuleEnv& env, const FormCall& call) {
   data::Table& table = *env.data.current();
   IdentCopies m;
   if (call.adding) {

@@ -12,7 +12,7 @@ namespace cw::maint {
 
 // IDMAINT. Works on the current record of the register open in work area
 // 1; writes only on Ctrl-W. Returns true when a record was written.
-bool idmaint(ModuleEnv& env, const FormCall& call);
+bool edit_identification(ModuleEnv& env, const FormCall& call);
 
 // IDHEADS: the frame, the separator lines and the labels.
 void idheads(ModuleEnv& env);

@@ -109,11 +109,11 @@ class MasterBrowse {
     ui::run_form_with_save_legend(env_.screen(), env_.colors, [&] {
       switch (params_.form) {
         case data::EntryForm::kIdent:
-          if (idmaint(env_, call) && !call.adding) follow_current_estimate();
+          if (edit_identification(env_, call) && !call.adding) follow_current_estimate();
           break;
-        case data::EntryForm::kTrade: trmaint(env_, call); break;
-        case data::EntryForm::kCostcode: codemaint(env_, call); break;
-        case data::EntryForm::kVendor: vendmaint(env_, call); break;
+        case data::EntryForm::kTrade: edit_trade(env_, call); break;
+        case data::EntryForm::kCostcode: edit_cost_code(env_, call); break;
+        case data::EntryForm::kVendor: edit_vendor(env_, call); break;
         case data::EntryForm::kNone: break;
       }
     });
@@ -279,7 +279,7 @@ class MasterBrowse {
 
 }  // namespace
 
-bool dup_entry(data::WorkAreas& data, ui::Screen& screen, std::string_view testitem) {
+bool key_in_index(data::WorkAreas& data, ui::Screen& screen, std::string_view testitem) {
   const int area = data.selected();
   data::Table* t = data.current();
   if (!t) throw FatalError("DUP_ENTRY", "database required");
@@ -308,7 +308,7 @@ bool estimate_number_taken(data::WorkAreas& data, ui::Screen& screen, std::strin
       const char upper = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
       c = (mask >> b) & 1 ? static_cast<char>(upper + 32) : upper;
     }
-    if (dup_entry(data, screen, spelled)) return true;
+    if (key_in_index(data, screen, spelled)) return true;
   }
   return false;
 }

@@ -22,13 +22,13 @@ namespace cw::maint {
 void run_master_browse(ModuleEnv& env, const data::ModuleParams& params, CurrentEstimate& estimate);
 
 // DUP_ENTRY: true when the index of the selected work area holds the key
-// `testitem`; the selected area, its current record and the screen cursor
-// are the same afterwards.
-bool dup_entry(data::WorkAreas& data, ui::Screen& screen, std::string_view testitem);
+// `testitem` (TESTITEM); the selected area, its current record and the
+// screen cursor are the same afterwards.
+bool key_in_index(data::WorkAreas& data, ui::Screen& screen, std::string_view testitem);
 // The duplicate test of a new estimate number. The number names the
 // estimate's files, and file names are found without regard to letter
 // case: a number that differs from one in the register only in case is
-// taken as well (as dup_entry, for every such spelling).
+// taken as well (as key_in_index, for every such spelling).
 bool estimate_number_taken(data::WorkAreas& data, ui::Screen& screen, std::string_view number);
 
 }  // namespace cw::maint

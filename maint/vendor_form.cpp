@@ -77,7 +77,7 @@ void vendsays(ui::Screen& s, const data::Table& t) {
   }
 }
 
-bool vendmaint(ModuleEnv& env, const FormCall& call) {
+bool edit_vendor(ModuleEnv& env, const FormCall& call) {
   data::Table& table = *env.data.current();
   std::array<std::string, kTextEntries.size()> text;
   std::array<Date, 3> dates{};

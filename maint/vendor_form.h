@@ -11,7 +11,7 @@ namespace cw::maint {
 
 // VENDMAINT. Works on the current record of the vendors open in work area
 // 1; writes only on Ctrl-W. Returns true when a record was written.
-bool vendmaint(ModuleEnv& env, const FormCall& call);
+bool edit_vendor(ModuleEnv& env, const FormCall& call);
 
 void vendheads(ModuleEnv& env);
 void vendsays(ui::Screen& screen, const data::Table& table);
