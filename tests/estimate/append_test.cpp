@@ -8,11 +8,14 @@
 #include "estimate/append.h"
 #include "estimate/line_browser.h"
 #include "estimate_fixture.h"
+#include "tests/support/screen_text.h"
 
 namespace cw::estimate {
 namespace {
 
 namespace key = ui::key;
+using cw::testing::frame;
+using cw::testing::shows_frame;
 using testing::line;
 using testing::trimmed;
 
@@ -162,8 +165,7 @@ TEST_F(AppendTest, EscInThePickerOrTheRangeCopiesNothingAndTheScreenComesBack) {
   browse();
   EXPECT_EQ(seen(in_picker).text(0, 33, 14), " Append files ");
   EXPECT_EQ(seen(in_picker).text(5, 3, 16), "Append from file");
-  EXPECT_EQ(seen(back).row_text(5), seen(0).row_text(5));
-  EXPECT_EQ(seen(back).row_text(24), seen(0).row_text(24));
+  EXPECT_TRUE(shows_frame(seen(back), frame(seen(0))));
   EXPECT_EQ(phases("00123"), (std::vector<std::string>{"5 "}));
 }
 

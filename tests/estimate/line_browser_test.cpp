@@ -9,6 +9,8 @@ namespace cw::estimate {
 namespace {
 
 namespace key = ui::key;
+using cw::testing::frame;
+using cw::testing::shows_frame;
 using testing::line;
 using testing::trimmed;
 
@@ -96,7 +98,7 @@ TEST_F(LineBrowserTest, Totals) {
     EXPECT_EQ(s.text(13, 19, 42), std::string("            ACV / Loss .....  $ ") + c.acv);
     EXPECT_EQ(s.text(19, 27, 27), "Press any key to continue..");
     // Afterwards the screen is as before and the highlight on the same line.
-    for (int r = 8; r <= 21; ++r) EXPECT_EQ(seen(after).row_text(r), seen(at_box).row_text(r)) << r;
+    EXPECT_TRUE(shows_frame(seen(after), frame(seen(at_box))));
   }
 }
 

@@ -21,6 +21,8 @@ namespace cw::maint {
 namespace {
 
 namespace key = ui::key;
+using cw::testing::frame;
+using cw::testing::shows_frame;
 
 struct MasterBrowseTest : ::testing::Test {
   data::MemoryFileSystem fs;
@@ -197,7 +199,7 @@ TEST_F(MasterBrowseTest, EnterThroughEveryEntryStartsAgainAndOnlyCtrlWSaves) {
   EXPECT_EQ(seen(5).cursor_col(), 22);  // after "x" in the trade entry of row 5
   EXPECT_EQ(read_back("ES_TRADE", "ES_TRADX", {"TRADE"}), std::vector<std::string>{});
   // The screen under the form is back once it is left.
-  EXPECT_EQ(last_seen().row_text(4), seen(0).row_text(4));
+  EXPECT_TRUE(shows_frame(last_seen(), frame(seen(0))));
 }
 
 TEST_F(MasterBrowseTest, AddedTradeWithAnExistingCodeStandsBesideIt) {
@@ -352,7 +354,7 @@ TEST_F(MasterBrowseTest, ReplicateAndBlockDeleteDoNothingAtLevelFive) {
   keys({'R', 'r', 'B', 'b', key::kEsc});
   run();
   EXPECT_EQ(read_back("ES_TRADE", "ES_TRADX", {"TRADE"}), std::vector<std::string>{"CA"});
-  for (size_t i = 1; i < key_count(); ++i) EXPECT_EQ(seen(i).row_text(11), seen(0).row_text(11)) << i;
+  for (size_t i = 1; i < key_count(); ++i) EXPECT_TRUE(shows_frame(seen(i), frame(seen(0)))) << i;
 }
 
 TEST_F(MasterBrowseTest, BlockDeleteTakesTheCodesBetweenBothEndsOnPaddedText) {
@@ -398,8 +400,7 @@ TEST_F(MasterBrowseTest, BlockDeleteLeftWithEscOrABlankCodeAsksNothing) {
   run();
   EXPECT_EQ(codes(), std::vector<std::string>{"0100"});
   for (size_t i = 0; i < key_count(); ++i) EXPECT_FALSE(shows(seen(i), "Confirm")) << i;
-  EXPECT_EQ(last_seen().row_text(11), seen(0).row_text(11));
-  EXPECT_EQ(last_seen().row_text(24), seen(0).row_text(24));
+  EXPECT_TRUE(shows_frame(last_seen(), frame(seen(0))));
 }
 
 // ---- the estimate number and the identification form ----
@@ -478,9 +479,7 @@ TEST_F(MasterBrowseTest, DuplicateNumberAndEscAddNothing) {
   EXPECT_TRUE(shows(seen(popup), "Duplicate file number!"));
   EXPECT_EQ(read_back("ES_IDENT", "ES_ESTX", {"EST_NO"}), std::vector<std::string>{"00123   "});
   // Esc in the number: no error, the browse as it was.
-  EXPECT_EQ(last_seen().row_text(20), seen(0).row_text(20));
-  EXPECT_EQ(last_seen().row_text(12), seen(0).row_text(12));
-  EXPECT_EQ(last_seen().row_text(24), seen(0).row_text(24));
+  EXPECT_TRUE(shows_frame(last_seen(), frame(seen(0))));
 }
 
 TEST_F(MasterBrowseTest, ANumberThatDiffersOnlyInLetterCaseIsADuplicate) {

@@ -37,7 +37,7 @@ TEST_F(FailureReport, FatalErrorOnAClearedRowZero) {
   report_fatal(t.console, cw::FatalError("ESTSTART", "type mismatch"));
   EXPECT_EQ(screen().row_text(0), padded_row("Proc ESTSTART line 0, type mismatch"));
   EXPECT_TRUE(attrs_are(screen(), 0, 0, kCols - 1, 0x70));
-  for (int r = 1; r < kRows; ++r) EXPECT_EQ(screen().row_text(r), before.row_text(r)) << r;
+  EXPECT_TRUE(testing::shows_rows(screen(), 1, 0, testing::frame(before, 1)));  // the rest as it was
   EXPECT_GT(t.display.presents(), presents_before);
 }
 
