@@ -173,7 +173,7 @@ void startup(Program& p) {
     setup(p, false);
   }
 
-  p.lookkey = ui::key::kF9;
+  p.lookup_key = ui::key::kF9;
   p.state.onward = true;
 }
 

@@ -9,7 +9,9 @@
 namespace cw::app {
 
 void run_master_browse(Program& p) { maint::run_master_browse(p.env, p.params, p.estimate); }
-void run_line_browser(Program& p) { estimate::run_line_browser(p.env, p.params, p.estimate, p.carry_over, p.lookkey); }
+void run_line_browser(Program& p) {
+  estimate::run_line_browser(p.env, p.params, p.estimate, p.carry_over, p.lookup_key);
+}
 void run_append_file(Program& p) { estimate::append_from_estimate(p.env, p.params); }
 
 namespace {

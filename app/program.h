@@ -50,7 +50,7 @@ struct Program {
   estimate::CarryOver carry_over;    // LASTPHASE.., XTRADE..
   reports::ReportState report;       // TDATE, TOFILE, TEXTFILE
   reports::PrintChannel print_channel;  // to the printer or a text file; its row, column and PAGE
-  int lookkey = ui::key::kF9;        // LOOKKEY: the look-up key of the line form
+  int lookup_key = ui::key::kF9;        // LOOKKEY: the look-up key of the line form
 
   AppState state;  // the shell's own: menu positions
 

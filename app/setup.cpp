@@ -99,9 +99,9 @@ void setup(Program& p, bool first_start) {
   st = data::Settings{};  // the dialog always starts from empty names
 
   ui::show_bottom_message(s, p.colors, "Select option or type command letter");
-  std::optional<int> mhard;
+  std::optional<int> disk_choice;
   const int hard = ui::light_bar_menu(
-      p.console, {{8, 26, "Hard Disk  or One Floppy", ""}, {8, 52, "Double Floppy           ", ""}}, mhard);
+      p.console, {{8, 26, "Hard Disk  or One Floppy", ""}, {8, 52, "Double Floppy           ", ""}}, disk_choice);
 
   s.write(10, 12, "Name of Company (or User):");
   s.write(12, 17, "Report Header Line 2:");
@@ -116,9 +116,9 @@ void setup(Program& p, bool first_start) {
 
   s.write(14, 9, "  Costcode mode:");
   ui::show_bottom_message(s, p.colors, "Select option for no print or print costcode in estimate detail report");
-  std::optional<int> mcode;
+  std::optional<int> code_choice;
   const int code = ui::light_bar_menu(
-      p.console, {{14, 26, "Don't print costcode", ""}, {14, 49, "Print costcode      ", ""}}, mcode);
+      p.console, {{14, 26, "Don't print costcode", ""}, {14, 49, "Print costcode      ", ""}}, code_choice);
   st.prints_cost_codes = code != 1;
 
   if (!st.data_on_hard_disk) set_data_drive(p, "B");

@@ -58,10 +58,10 @@ data::Status copy_phase_range(data::WorkAreas& data, const std::string& source, 
 
 void append_from_estimate(maint::ModuleEnv& env, const data::ModuleParams& params) {
   ui::Screen& s = env.screen();
-  const ui::SavedRegion last_scr = s.save_all();
-  std::string fromcode(kPhaseWidth, ' '), thrucode(kPhaseWidth, ' ');
-  const std::string last_color = s.color();
-  const int last_area = env.data.selected();
+  const ui::SavedRegion screen_before = s.save_all();
+  std::string from_phase(kPhaseWidth, ' '), thru_phase(kPhaseWidth, ' ');
+  const std::string color_before = s.color();
+  const int area_before = env.data.selected();
   const bool from_browser = params.module == data::Module::kEstimateLines;
 
   ui::show_top_message(s, env.colors, "Append files");
@@ -98,21 +98,21 @@ void append_from_estimate(maint::ModuleEnv& env, const data::ModuleParams& param
     int last;
     {
       ui::Entry e(env.console, env.entry);
-      e.field(17, 12, "FROMCODE", fromcode, "@!");
-      e.field(19, 12, "THRUCODE", thrucode, "@!");
+      e.field(17, 12, "FROMCODE", from_phase, "@!");
+      e.field(19, 12, "THRUCODE", thru_phase, "@!");
       last = e.read();
     }
     hide_cursor(s);
-    if (last == ui::key::kEsc || ui::is_blank(fromcode) || ui::is_blank(thrucode)) return;
+    if (last == ui::key::kEsc || ui::is_blank(from_phase) || ui::is_blank(thru_phase)) return;
 
     ui::show_wait_box(env.console, env.waitbox, "Appending..");
     if (target) {
       check(env.data.select(6));
       check(env.data.use(*target, *target));
     } else {
-      check(env.data.select(last_area));
+      check(env.data.select(area_before));
     }
-    data::Status st = copy_phase_range(env.data, *source, fromcode, thrucode);
+    data::Status st = copy_phase_range(env.data, *source, from_phase, thru_phase);
     if (st.ok()) st = env.data.commit();  // the commit point of the copy
     ui::hide_wait_box(env.console, env.waitbox);
     if (!st.ok()) maint::report_failure(env, st);
@@ -121,9 +121,9 @@ void append_from_estimate(maint::ModuleEnv& env, const data::ModuleParams& param
   // From the menu nothing stays open; from the browser the register stays
   // in area 5 until the browser closes all tables.
   if (!from_browser) check(env.data.close_all());
-  s.set_color(last_color);
-  check(env.data.select(last_area));
-  s.restore(last_scr);
+  s.set_color(color_before);
+  check(env.data.select(area_before));
+  s.restore(screen_before);
 }
 
 }  // namespace cw::estimate

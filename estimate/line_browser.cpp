@@ -32,8 +32,8 @@ bool is_key(int k, char letter) { return k == letter || k == letter - 'A' + 'a';
 class LineBrowser {
  public:
   LineBrowser(maint::ModuleEnv& env, const data::ModuleParams& params, data::Table& lines, CarryOver& carry,
-              int lookkey)
-      : env_(env), params_(params), lines_(lines), carry_(carry), lookkey_(lookkey),
+              int lookup_key)
+      : env_(env), params_(params), lines_(lines), carry_(carry), lookkey_(lookup_key),
         colors_(line_browse_colors(env.console.is_color())) {}
 
   ui::BrowseResult act_on_key(ui::BrowseMode mode) {
@@ -137,7 +137,7 @@ class LineBrowser {
 
 // DEVBROW: the legend, the box with the estimate on its top edge, the browse.
 void browse_lines(maint::ModuleEnv& env, const data::ModuleParams& params, const maint::CurrentEstimate& estimate,
-             data::Table& lines, CarryOver& carry, int lookkey) {
+             data::Table& lines, CarryOver& carry, int lookup_key) {
   ui::Screen& s = env.screen();
   const std::string previous = s.set_color("I");
   ui::line_browse_legend(s, env.colors);
@@ -148,7 +148,7 @@ void browse_lines(maint::ModuleEnv& env, const data::ModuleParams& params, const
   s.write(box.top, box.left + 8,
           " Estimate: " + fit_text(estimate.number, 8) + "   " + trim_right(estimate.description) + " ");
 
-  LineBrowser browser(env, params, lines, carry, lookkey);
+  LineBrowser browser(env, params, lines, carry, lookup_key);
   maint::TableCursor cursor(
       lines, [&params](const data::Table& t) { return params.browse_row(t.record()); }, "DEVBROW");
   ui::browse(env.console, cursor, ui::BrowseArea{box.top + 1, box.left + 1, box.bottom - 1, box.right - 1},
@@ -186,7 +186,7 @@ void show_totals(ui::Console& console, const ui::ColorScheme& colors, data::Tabl
 }
 
 void run_line_browser(maint::ModuleEnv& env, const data::ModuleParams& params,
-                      const maint::CurrentEstimate& estimate, CarryOver& carry, int lookkey) {
+                      const maint::CurrentEstimate& estimate, CarryOver& carry, int lookup_key) {
   ui::Screen& s = env.screen();
   const int row = s.cursor_row(), col = s.cursor_col();
   check(env.data.select(1), "MANEST");
@@ -199,7 +199,7 @@ void run_line_browser(maint::ModuleEnv& env, const data::ModuleParams& params,
   const int top = ui::cursor_top_line(s), bottom = ui::cursor_bottom_line(s);
 
   if (fields.ok())
-    browse_lines(env, params, estimate, lines, carry, lookkey);
+    browse_lines(env, params, estimate, lines, carry, lookup_key);
   else
     maint::report_failure(env, fields);
 

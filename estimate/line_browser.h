@@ -27,7 +27,7 @@ namespace cw::estimate {
 // back as it was. `params` holds the box and the browse row of the
 // estimate lines.
 void run_line_browser(maint::ModuleEnv& env, const data::ModuleParams& params,
-                      const maint::CurrentEstimate& estimate, CarryOver& carry, int lookkey);
+                      const maint::CurrentEstimate& estimate, CarryOver& carry, int lookup_key);
 
 // TOTALUP: the box of the current totals over every line of `lines`
 // (each line's amounts rounded to cents, then summed), until a key is

@@ -31,7 +31,7 @@ void quantity_mark(ui::Console& console) {
 
 }  // namespace
 
-int read_cost_code(maint::ModuleEnv& env, LineValues& line, CarryOver& carry, int lookkey) {
+int read_cost_code(maint::ModuleEnv& env, LineValues& line, CarryOver& carry, int lookup_key) {
   ui::Screen& s = env.screen();
   s.set_color(env.colors.menucolor);
   ui::clear_bottom_message(s, env.colors);
@@ -44,12 +44,12 @@ int read_cost_code(maint::ModuleEnv& env, LineValues& line, CarryOver& carry, in
   check(codes.go_top(), "GETCODE");
 
   show_cursor(s);
-  env.console.set_hotkey(lookkey, [&env] { maint::pick_cost_code(env.console, env.data, env.colors); });
+  env.console.set_hotkey(lookup_key, [&env] { maint::pick_cost_code(env.console, env.data, env.colors); });
   struct Unbind {
     ui::Console& console;
     int key;
     ~Unbind() { console.clear_hotkey(key); }
-  } unbind{env.console, lookkey};
+  } unbind{env.console, lookup_key};
   const int last = ui::read_field(env.console, env.entry, 8, 13, line.costcode, "@!",
                                   [&line] { return !ui::is_blank(line.costcode); });
   s.set_cursor_visible(false);
@@ -72,7 +72,7 @@ int read_cost_code(maint::ModuleEnv& env, LineValues& line, CarryOver& carry, in
   return last;
 }
 
-void edit_line(maint::ModuleEnv& env, data::Table& lines, LineMode mode, CarryOver& carry, int lookkey) {
+void edit_line(maint::ModuleEnv& env, data::Table& lines, LineMode mode, CarryOver& carry, int lookup_key) {
   ui::Console& console = env.console;
   ui::Screen& s = env.screen();
   const bool adding = mode == LineMode::kAdd;
@@ -119,7 +119,7 @@ void edit_line(maint::ModuleEnv& env, data::Table& lines, LineMode mode, CarryOv
   bool abandoned = false;
   if (adding) {
     m.costcode = std::string(kCostcodeWidth, ' ');
-    abandoned = read_cost_code(env, m, carry, lookkey) == ui::key::kEsc;
+    abandoned = read_cost_code(env, m, carry, lookup_key) == ui::key::kEsc;
   } else {
     m.costcode = stored.costcode;
     code_and_trade.field(8, 13, "MCOST", m.costcode, "@!");

@@ -32,13 +32,13 @@ enum class LineMode { kAdd, kEdit };  // MODE "A", "E"
 // 1). Editing past the end (an estimate without lines) shows a blank form
 // and writes nothing. A line the table cannot take is reported and not
 // carried over. Ends in the line browser's colours.
-void edit_line(maint::ModuleEnv& env, data::Table& lines, LineMode mode, CarryOver& carry, int lookkey);
+void edit_line(maint::ModuleEnv& env, data::Table& lines, LineMode mode, CarryOver& carry, int lookup_key);
 
-// GETCODE: the cost code of a new line, with `lookkey` bound to the cost
+// GETCODE: the cost code of a new line, with `lookup_key` bound to the cost
 // code pick list. Opens the standard cost codes in work area 5 (left open)
 // and sets the trade, description, unit and unit cost in `carry` from the
 // code entered (blank or zero for a code that is not there). Returns the
 // key that ended the entry (27 for Esc).
-int read_cost_code(maint::ModuleEnv& env, LineValues& line, CarryOver& carry, int lookkey);
+int read_cost_code(maint::ModuleEnv& env, LineValues& line, CarryOver& carry, int lookup_key);
 
 }  // namespace cw::estimate

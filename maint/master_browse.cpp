@@ -48,8 +48,8 @@ const data::TableLayout* expected_layout(data::EntryForm form) {
 // One browse: the state ACTS works on.
 class MasterBrowse {
  public:
-  MasterBrowse(ModuleEnv& env, const data::ModuleParams& params, CurrentEstimate& estimate, std::string saycolor)
-      : env_(env), params_(params), estimate_(estimate), saycolor_(std::move(saycolor)) {}
+  MasterBrowse(ModuleEnv& env, const data::ModuleParams& params, CurrentEstimate& estimate, std::string text_color)
+      : env_(env), params_(params), estimate_(estimate), text_color_(std::move(text_color)) {}
 
   // ITEMBROW.
   void run() {
@@ -73,7 +73,7 @@ class MasterBrowse {
 
  private:
   data::Table& table() { return *env_.data.current(); }
-  std::string browse_colors() const { return saycolor_ + "," + kGetColor; }
+  std::string browse_colors() const { return text_color_ + "," + kGetColor; }
   bool level6() const { return params_.legend_level == 6; }
 
   // ACTS: every branch ends in the browse colours.
@@ -227,7 +227,7 @@ class MasterBrowse {
     ui::Screen& s = env_.screen();
     const ui::SavedRegion box_area = s.save(9, 25, 16, 57);
     const ui::SavedRegion row24 = s.save(24, 0, 24, 79);
-    std::string fromcode(4, ' '), thrucode(4, ' ');
+    std::string from_code(4, ' '), thru_code(4, ' ');
     const std::string previous = s.set_color(env_.colors.menucolor);
     ui::set_cursor_lines(s, 6, 7);
     ui::exploding_box(env_.console, 9, 25, 15, 55, {.frame = ui::Frame::kDoubleSides, .shadow = true});
@@ -235,20 +235,20 @@ class MasterBrowse {
     s.write(11, 31, "From costcode:");
     s.write(13, 31, "Thru costcode:");
     ui::Entry entry(env_.console, env_.entry);
-    entry.field(11, 46, "FROMCODE", fromcode, "@!");
-    entry.field(13, 46, "THRUCODE", thrucode, "@!");
+    entry.field(11, 46, "FROMCODE", from_code, "@!");
+    entry.field(13, 46, "THRUCODE", thru_code, "@!");
     const int last = entry.read();
     ui::set_cursor_lines(s, 32, 0);
     s.set_color(previous);
     ui::clear_bottom_message(s, env_.colors);
-    if (last == key::kEsc || ui::is_blank(fromcode) || ui::is_blank(thrucode)) {
+    if (last == key::kEsc || ui::is_blank(from_code) || ui::is_blank(thru_code)) {
       s.restore(box_area);
       s.restore(row24);
       return BrowseResult::kContinue;
     }
     if (ui::ask_yes_no(env_.console, kConfirmDeletion, "")) {
       ui::show_wait_box(env_.console, env_.waitbox, kDeleting);
-      data::Status st = delete_range(fromcode, thrucode);
+      data::Status st = delete_range(from_code, thru_code);
       if (st.ok()) st = env_.data.commit();  // the commit point of the block delete
       ui::hide_wait_box(env_.console, env_.waitbox);
       if (!st.ok()) report_failure(env_, st);
@@ -273,7 +273,7 @@ class MasterBrowse {
   ModuleEnv& env_;
   const data::ModuleParams& params_;
   CurrentEstimate& estimate_;
-  std::string saycolor_;
+  std::string text_color_;
   ui::Browser* browser_ = nullptr;
 };
 
@@ -315,23 +315,23 @@ bool estimate_number_taken(data::WorkAreas& data, ui::Screen& screen, std::strin
 
 void run_master_browse(ModuleEnv& env, const data::ModuleParams& params, CurrentEstimate& estimate) {
   ui::Screen& s = env.screen();
-  const int moldrow = s.cursor_row(), moldcol = s.cursor_col();
+  const int cursor_row_before = s.cursor_row(), cursor_col_before = s.cursor_col();
   data::fatal_unless_ok(env.data.select(1), "MANITEM");
   data::fatal_unless_ok(env.data.use(params.cur_base, params.cur_index), "MANITEM");
   data::Status st = data::Status::Ok();
   if (const data::TableLayout* expected = expected_layout(params.form)) st = data::check_fields(*env.data.current(), *expected);
   if (st.ok()) data::fatal_unless_ok(env.data.current()->go_top(), "MANITEM");
-  const int mcurstop = ui::cursor_top_line(s), mcursbot = ui::cursor_bottom_line(s);
-  const std::string saycolor = env.console.is_color() ? "+w/b" : "+w/n";
+  const int cursor_top_before = ui::cursor_top_line(s), cursor_bottom_before = ui::cursor_bottom_line(s);
+  const std::string text_color = env.console.is_color() ? "+w/b" : "+w/n";  // SAYCOLOR
   s.clear_rect(24, 0, 24, 79);
   if (st.ok()) {
-    MasterBrowse(env, params, estimate, saycolor).run();
+    MasterBrowse(env, params, estimate, text_color).run();
   } else {
     report_failure(env, st);
   }
   data::fatal_unless_ok(env.data.close_all(), "MANITEM");
-  s.set_cursor(moldrow, moldcol);
-  ui::set_cursor_lines(s, mcurstop, mcursbot);
+  s.set_cursor(cursor_row_before, cursor_col_before);
+  ui::set_cursor_lines(s, cursor_top_before, cursor_bottom_before);
 }
 
 }  // namespace cw::maint

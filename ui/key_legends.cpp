@@ -43,8 +43,8 @@ void line_browse_legend(Screen& screen, const ColorScheme& colors) {
          {{11, "A"}, {16, "E"}, {22, "D"}, {30, "R"}, {42, "P"}, {49, "T"}, {57, "<Esc>"}});
 }
 
-bool legend_by_number(int menu_no, Screen& screen, const ColorScheme& colors) {
-  switch (menu_no) {
+bool legend_by_number(int legend_level, Screen& screen, const ColorScheme& colors) {
+  switch (legend_level) {
     case 5: master_browse_legend(screen, colors); return true;
     case 6: cost_code_browse_legend(screen, colors); return true;
     case 7: line_browse_legend(screen, colors); return true;

@@ -17,7 +17,7 @@ void cost_code_browse_legend(Screen& screen, const ColorScheme& colors);
 void line_browse_legend(Screen& screen, const ColorScheme& colors);
 // The legend of a module's menu number (MENUNO of its parameters): 5, 6 or
 // 7 as above; false when there is no legend of that number.
-bool legend_by_number(int menu_no, Screen& screen, const ColorScheme& colors);
+bool legend_by_number(int legend_level, Screen& screen, const ColorScheme& colors);
 
 // An entry form: shows its fields, reads them and writes what the user
 // confirmed.
