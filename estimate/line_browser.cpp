@@ -33,7 +33,7 @@ class LineBrowser {
  public:
   LineBrowser(maint::ModuleEnv& env, const data::ModuleParams& params, data::Table& lines, CarryOver& carry,
               int lookup_key)
-      : env_(env), params_(params), lines_(lines), carry_(carry), lookkey_(lookup_key),
+      : env_(env), params_(params), lines_(lines), carry_(carry), lookup_key_(lookup_key),
         colors_(line_browse_colors(env.console.is_color())) {}
 
   ui::BrowseResult act_on_key(ui::BrowseMode mode) {
@@ -81,7 +81,7 @@ class LineBrowser {
   // NEWSTATUS2 with the line form.
   void run_form(LineMode mode) {
     ui::run_form_over_pattern_row(env_.screen(), env_.colors,
-                                  [&] { edit_line(env_, lines_, mode, carry_, lookkey_); });
+                                  [&] { edit_line(env_, lines_, mode, carry_, lookup_key_); });
   }
 
   // The highlighted line in the three frames, nothing editable, and the
@@ -131,7 +131,7 @@ class LineBrowser {
   const data::ModuleParams& params_;
   data::Table& lines_;
   CarryOver& carry_;
-  int lookkey_;
+  int lookup_key_;
   std::string colors_;  // SAYCOLOR + "," + GETCOLOR
 };
 
