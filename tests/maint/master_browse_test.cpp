@@ -329,7 +329,7 @@ TEST_F(MasterBrowseTest, ReplicateCopiesTheHighlightedCostcodeInEitherCase) {
 }
 
 TEST_F(MasterBrowseTest, ACopyMadeOnTheTopRowShowsBelowItsSource) {
-  use_module("bs");
+  use_module(data::Module::kCostCodes);
   add_codes({"0100", "0200"});
   keys({'r', key::kEsc});
   run();

@@ -125,15 +125,14 @@ TEST_F(FileNameDialogTest, ARefusedNameSaysWhyInTheMessageRow) {
     tc.keys.script(c.keys);
     const size_t refused_at = tc.keys.pending();
     tc.keys.script("{Esc}");
-    ask_text_file_name(ctx);
+    EXPECT_FALSE(ask_text_file_name(ctx).has_value());
     EXPECT_EQ(tc.console.last_key(), ui::key::kEsc);
     EXPECT_EQ(cw::testing::row_text(tc.keys.seen.at(refused_at), 24), cw::testing::message_row(c.message));
     EXPECT_EQ(cw::testing::row_text(tc.keys.seen.at(refused_at), 19, 41, 8), c.shown);
   }
   // Mended, the name is taken.
   tc.keys.script("x.dbf{Enter}{Home}{CtrlY}abc{Enter}");
-  ask_text_file_name(ctx);
-  EXPECT_EQ(state.text_file, "ABC     ");
+  EXPECT_EQ(ask_text_file_name(ctx).value_or("none"), "ABC     ");
 }
 
 TEST(PageHeader, PageNumbersCompanyAndTitle) {
