@@ -114,7 +114,7 @@ data::Status backup_sources(DataSession& session, const std::string& exclude, st
   sources->clear();
   const std::string& start = session.location().start_folder();
   CW_RETURN_IF_ERROR(add_folder(start, "", exclude, sources, left_out));
-  if (!session.settings().x_hard) {
+  if (!session.settings().data_on_hard_disk) {
     const std::string& b = session.data_folder();
     const std::string name = b.substr(b.find_last_of('/') == std::string::npos ? 0 : b.find_last_of('/') + 1);
     if (!is_b_folder(name)) return data::Status::Invalid("the data folder " + b + " is not the folder B");
