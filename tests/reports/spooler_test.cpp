@@ -95,6 +95,25 @@ TEST_F(SpoolerTest, APrinterThatTakesPdfGetsTheReportDrawnAsAPdf) {
   EXPECT_EQ(spooler.last_title(), "Estimate Detail 00123");
 }
 
+// A printer whose paper is A4 gets the report on A4, its columns in the
+// same place across the narrower sheet.
+TEST_F(SpoolerTest, ThePdfIsOnThePaperOfThePrinter) {
+  ASSERT_TRUE(spooler.make_default(cw::testing::PrivateSpooler::kPdfQueue));
+  for (const char* paper : {"Letter", "A4"}) {
+    SCOPED_TRACE(paper);
+    ASSERT_TRUE(spooler.admin(std::string("/usr/sbin/lpadmin -p ") + cw::testing::PrivateSpooler::kPdfQueue +
+                              " -o PageSize=" + paper));
+    const bool a4 = std::string(paper) == "A4";
+    const std::string file = print_to_file_then_spooler(&print_estimate_summary);
+    const auto job = spooler.take_job(cw::testing::PrivateSpooler::kPdfQueue);
+    ASSERT_TRUE(job.has_value());
+    const cw::testing::PdfPages pdf = cw::testing::read_pdf(*job, (a4 ? 595.276 : 612.0) / 88);
+    ASSERT_EQ(pdf.error, "");
+    EXPECT_EQ(pdf.page_size, a4 ? "595.276 x 841.89 pts (A4)" : "612 x 792 pts (letter)");
+    EXPECT_EQ(pdf.pages, cw::testing::non_blank_rows(cw::testing::print_bytes(file)));
+  }
+}
+
 // The user's choice for one queue overrides what the queue says it takes.
 TEST_F(SpoolerTest, TheQueuesOwnOptionChoosesRawOrPdf) {
   struct Case {

@@ -39,8 +39,10 @@ PdfPages read_pdf(const std::string& pdf_bytes, double pitch) {
     out.error = "pdfinfo: " + file_bytes(dir + "/info");
   } else {
     std::istringstream info(file_bytes(dir + "/info"));
-    for (std::string line; std::getline(info, line);)
+    for (std::string line; std::getline(info, line);) {
       if (line.rfind("Pages:", 0) == 0) out.page_count = std::stoi(line.substr(6));
+      if (line.rfind("Page size:", 0) == 0) out.page_size = line.substr(line.find_first_not_of(' ', 10));
+    }
     char p[32];
     std::snprintf(p, sizeof p, "%.6f", pitch);
     if (run(std::string("pdftotext -layout -fixed ") + p + " '" + pdf + "' '" + dir + "/text' 2>'" + dir +

@@ -13,6 +13,7 @@ namespace cw::testing {
 struct PdfPages {
   std::string error;  // empty when poppler read the document
   int page_count = 0;
+  std::string page_size;  // as pdfinfo gives it: "612 x 792 pts (letter)"
   // The non-blank rows of each page, trailing blanks and the left margin of
   // four columns removed.
   std::vector<std::vector<std::string>> pages;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/tool/tool_fixture.h"
+#include "reports/pdf/pdf_render.h"
 #include "reports/pdf/print_stream.h"
 
 namespace cw::tool {
@@ -66,6 +67,61 @@ TEST(PrintStream, RowsColumnsOverprintAndPages) {
   EXPECT_TRUE(wide.feed(std::string(1000, 'W')));
   EXPECT_FALSE(wide.feed("W"));
   EXPECT_FALSE(wide.finish());
+}
+
+// A read or a write that fails part-way is told, and drawing stops there.
+TEST(PdfRender, AFailedReadOrWriteIsToldAndStopsTheDrawing) {
+  using reports::pdf::RenderResult;
+  std::string report;
+  for (int page = 0; page < 40; ++page) report += "\r\nPAGE " + std::to_string(page) + "\f\r";
+
+  struct FailingSink final : reports::pdf::ByteSink {
+    size_t room, taken = 0;
+    int calls_after_failure = 0;
+    explicit FailingSink(size_t r) : room(r) {}
+    bool write(std::string_view bytes, std::string* error) override {
+      if (taken >= room) {
+        ++calls_after_failure;
+        *error = "disk full";
+        return false;
+      }
+      taken += bytes.size();
+      return true;
+    }
+  } sink(2000);
+  reports::pdf::StringSource source(report);
+  const RenderResult written = reports::pdf::render_pdf(source, reports::pdf::Paper::kLetter, sink);
+  EXPECT_EQ(written.outcome, RenderResult::Outcome::kFailed);
+  EXPECT_EQ(written.message, "disk full");
+  EXPECT_EQ(sink.calls_after_failure, 1) << "nothing more is written after the first failure";
+
+  // A read that fails in the drawing pass, after the measuring one went well.
+  struct SecondPassFails final : reports::pdf::ByteSource {
+    int pass = 0;
+    bool sent = false;
+    bool rewind(std::string*) override {
+      ++pass;
+      sent = false;
+      return true;
+    }
+    bool read(std::string* chunk, std::string* error) override {
+      if (pass == 2 && !sent) {
+        *error = "input/output error";
+        return false;
+      }
+      chunk->assign(sent ? "" : "\r\nA\f\r");
+      sent = true;
+      return true;
+    }
+  } failing_read;
+  reports::pdf::StringSink out;
+  const RenderResult read = reports::pdf::render_pdf(failing_read, reports::pdf::Paper::kLetter, out);
+  EXPECT_EQ(read.outcome, RenderResult::Outcome::kFailed);
+  EXPECT_EQ(read.message, "input/output error");
+
+  reports::pdf::StringSource blank("\r\n\r\n");
+  EXPECT_EQ(reports::pdf::render_pdf(blank, reports::pdf::Paper::kLetter, out).outcome,
+            RenderResult::Outcome::kNoPages);
 }
 
 // The stream the program writes for text placed at (row, column) on pages.
