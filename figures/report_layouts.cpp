@@ -3,6 +3,7 @@
 #include "base/money.h"
 #include "base/number_format.h"
 #include "base/text.h"
+#include "figures/room_measures.h"
 
 namespace cw::figures {
 
@@ -66,15 +67,13 @@ void detail_headings(PageSink& ch, bool with_codes, int prow) {
 // full phase text, so they overprint its last two characters.
 void phase_heading(PageSink& ch, const data::Record& t, int prow) {
   const double length = t.number("LENGTH"), width = t.number("WIDTH"), height = t.number("HEIGHT");
-  const double floor = round_cents(length * width);
-  const double walls = round_cents(height * (2 * (length + width)));
-  const double perimeter = 2 * (length + width);
+  const RoomMeasures room = room_measures(length, width, height);
   ch.say(prow, 0, t.text("PHASE") + " - " + t.text("PHASEDESC"));
   ch.say(prow, 27,
          "Length =" + number(length, 7, 2) + "    Width =" + number(width, 7, 2) + "   Height =" + number(height, 7, 2));
   ch.say(prow + 1, 5,
-         "Floor =" + number(floor, 7, 2) + "    Walls =" + number(walls, 7, 2) + "    Walls+Ceil =" +
-             number(floor + walls, 7, 2) + "    Perim =" + number(perimeter, 7, 2));
+         "Floor =" + number(room.floor, 7, 2) + "    Walls =" + number(room.walls, 7, 2) + "    Walls+Ceil =" +
+             number(room.walls_and_ceiling, 7, 2) + "    Perim =" + number(room.perimeter, 7, 2));
 }
 
 // One line on row `row`. The unit cost at column 41 overprints the unit's

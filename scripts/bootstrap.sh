@@ -20,6 +20,7 @@ run_packages=(
   libcairo2-dev fonts-dejavu-core  # reports as PDF (printer and claimwright-tool), monospaced font
   libxlsxwriter-dev libzip-dev libexpat1-dev  # claimwright-tool: xlsx workbooks written and read
   libarchive-dev libzstd-dev libssl-dev # claimwright-tool: backups (tar with zstd) and their SHA-256 manifest
+  libpango1.0-dev         # claimwright-tool: the estimate document (Pango on cairo, DejaVu Sans)
 )
 
 # What the tests, the fuzz targets, the benchmarks and the Debian package add.

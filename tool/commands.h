@@ -60,6 +60,13 @@ struct PublishOptions {
 };
 int publish_command(const PublishOptions& options, const DatabaseConnector& connect, std::ostream& out,
                     std::ostream& err);
+struct EstimatePdfOptions {
+  std::string folder = ".";
+  std::string estimate;  // the estimate number
+  std::string output;    // "" for the estimate number with .pdf; "-" for standard output
+  reports::pdf::Paper paper = reports::pdf::Paper::kLetter;
+};
+int estimate_pdf_command(const EstimatePdfOptions& options, std::ostream& err);
 
 struct BackupOptions {
   std::string folder = ".";

@@ -100,6 +100,16 @@ int run(int argc, char** argv) {
   publish_cmd->add_flag("--status", pub.status,
                         "Only compare: what is new, changed or gone in the folder against the database")
       ->excludes(init_flag);
+  EstimatePdfOptions estimate_pdf;
+  CLI::App* estimate_pdf_cmd = app.add_subcommand(
+      "estimate-pdf",
+      "Typeset an estimate as a PDF for mailing: identification, lines by phase with notes, recap by trade, summary");
+  estimate_pdf_cmd->add_option("ESTNO", estimate_pdf.estimate, "The estimate number")->required();
+  estimate_pdf_cmd->add_option("-o,--output", estimate_pdf.output,
+                               "The PDF to write (default: the estimate number with .pdf; - for standard output)")
+      ->type_name("FILE");
+  bool estimate_a4 = false;
+  estimate_pdf_cmd->add_flag("--a4", estimate_a4, "A4 paper instead of US Letter");
 
   BackupOptions backup;
   CLI::App* backup_cmd = app.add_subcommand(
@@ -173,6 +183,11 @@ int run(int argc, char** argv) {
   if (salvage_cmd->parsed()) {
     salvage.clock = &clock;
     return salvage_command(salvage, std::cout, std::cerr);
+  }
+  if (estimate_pdf_cmd->parsed()) {
+    estimate_pdf.folder = data_folder;
+    estimate_pdf.paper = estimate_a4 ? cw::reports::pdf::Paper::kA4 : cw::reports::pdf::Paper::kLetter;
+    return estimate_pdf_command(estimate_pdf, std::cerr);
   }
   pdf.paper = a4 ? cw::reports::pdf::Paper::kA4 : cw::reports::pdf::Paper::kLetter;
   return pdf_command(pdf, std::cerr);
