@@ -15,6 +15,7 @@
 #include <shapefil.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -185,6 +187,8 @@ std::string record_bytes(const TableLayout& layout, const Line& l) {
   return b;
 }
 
+uint32_t estimate_record_length() { return static_cast<uint32_t>(cw::data::estimate_layout().record_length()); }
+
 // ---- timing ----
 
 struct Figure {
@@ -222,106 +226,256 @@ std::pair<double, double> pair_run(int round, const std::function<void()>& a, co
 
 // ---- files ----
 
-std::string read_whole(const std::string& path) {
+// A buffer whose bytes are never filled before the read overwrites them:
+// the floors pay for the read, not for clearing memory first.
+struct RawBuffer {
+  std::unique_ptr<char[]> bytes;
+  size_t size = 0;
+  explicit RawBuffer(size_t n) : bytes(new char[n]), size(n) {}
+  char* data() { return bytes.get(); }
+};
+
+size_t read_at(int fd, char* dst, size_t n, off_t at) {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t r = ::pread(fd, dst + done, n - done, at + static_cast<off_t>(done));
+    must_true(r >= 0, "read");
+    if (r == 0) break;
+    done += static_cast<size_t>(r);
+  }
+  return done;
+}
+
+struct DbfShape {
+  uint32_t records = 0, header_len = 0, record_len = 0;
+};
+
+DbfShape shape_of(const char* h) {
+  const unsigned char* u = reinterpret_cast<const unsigned char*>(h);
+  DbfShape d;
+  d.records = u[4] | (u[5] << 8) | (u[6] << 16) | (static_cast<uint32_t>(u[7]) << 24);
+  d.header_len = u[8] | (u[9] << 8);
+  d.record_len = u[10] | (u[11] << 8);
+  return d;
+}
+
+// Streams a .dbf: the header bytes once, then its records in reads of about
+// 1 MiB into one reused buffer: the least a pass over a table costs.
+constexpr size_t kStreamBytes = 1 << 20;
+void stream_table(const std::string& path, const std::function<void(const std::string& header)>& on_header,
+                  const std::function<void(const char* recs, uint32_t first, uint32_t count)>& on_records) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  must_true(fd >= 0, "open for reading");
+  char head[32];
+  must_true(read_at(fd, head, 32, 0) == 32, "table header");
+  const DbfShape d = shape_of(head);
+  std::string header(d.header_len, '\0');
+  must_true(read_at(fd, header.data(), d.header_len, 0) == d.header_len, "table header");
+  on_header(header);
+  const uint32_t per_read = static_cast<uint32_t>(std::max<size_t>(1, kStreamBytes / d.record_len));
+  RawBuffer buf(static_cast<size_t>(per_read) * d.record_len);
+  for (uint32_t first = 0; first < d.records; first += per_read) {
+    const uint32_t count = std::min(per_read, d.records - first);
+    const size_t want = static_cast<size_t>(count) * d.record_len;
+    must_true(read_at(fd, buf.data(), want, d.header_len + static_cast<off_t>(first) * d.record_len) == want,
+              "table records");
+    on_records(buf.data(), first, count);
+  }
+  ::close(fd);
+}
+
+// Reads a whole file into an unfilled buffer.
+RawBuffer read_whole(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   must_true(fd >= 0, "open for reading");
   struct stat st;
   ::fstat(fd, &st);
-  std::string buf(static_cast<size_t>(st.st_size), '\0');
-  size_t done = 0;
-  while (done < buf.size()) {
-    ssize_t r = ::pread(fd, buf.data() + done, buf.size() - done, static_cast<off_t>(done));
-    must_true(r > 0, "read");
-    done += static_cast<size_t>(r);
-  }
+  RawBuffer buf(static_cast<size_t>(st.st_size));
+  must_true(read_at(fd, buf.data(), buf.size, 0) == buf.size, "read");
   ::close(fd);
   return buf;
 }
 
-// Writes bytes beside `path`, syncs and renames into place: the least a
-// crash-safe whole-file write costs.
-void write_whole_safely(const std::string& path, const char* data, size_t n) {
-  std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  must_true(fd >= 0, "open for writing");
+void write_all(int fd, const char* data, size_t n) {
   size_t done = 0;
   while (done < n) {
     ssize_t w = ::write(fd, data + done, n - done);
     must_true(w > 0, "write");
     done += static_cast<size_t>(w);
   }
-  must_true(::fdatasync(fd) == 0, "sync");
-  ::close(fd);
-  must_true(::rename(tmp.c_str(), path.c_str()) == 0, "rename");
-  int dfd = ::open(fs::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    (void)::fsync(dfd);
-    ::close(dfd);
-  }
 }
+
+// A file written beside `path`, synced and renamed into place, the folder
+// synced: the least a crash-safe whole-file write costs.
+class SafeWrite {
+ public:
+  explicit SafeWrite(std::string path) : path_(std::move(path)), tmp_(path_ + ".tmp") {
+    fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    must_true(fd_ >= 0, "open for writing");
+  }
+  void write(const char* data, size_t n) { write_all(fd_, data, n); }
+  void finish() {
+    must_true(::fdatasync(fd_) == 0, "sync");
+    ::close(fd_);
+    must_true(::rename(tmp_.c_str(), path_.c_str()) == 0, "rename");
+    int dfd = ::open(fs::path(path_).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      (void)::fsync(dfd);
+      ::close(dfd);
+    }
+  }
+
+ private:
+  std::string path_, tmp_;
+  int fd_ = -1;
+};
 
 // ---- floors ----
 
-struct FlatEntry {
-  char key[6];
-  uint32_t recno;
-};
+// The key of an estimate line as the engine sorts it (data/sorted_keys.h):
+// the key bytes high and the record number in the low 32 bits of one
+// 16-byte number, so the floor sorts the same representation.
+using PackedEntry = unsigned __int128;
 
-// Extract the keys from the table's bytes, sort them, write as many bytes as
-// the engine's index file holds (its pages filled from the sorted entries)
-// beside the target, sync and rename.
-void floor_index_build(const std::string& dbf_path, const std::string& out_path, size_t* entries_bytes) {
-  std::string file = read_whole(dbf_path);
-  const unsigned char* h = reinterpret_cast<const unsigned char*>(file.data());
-  uint32_t n = h[4] | (h[5] << 8) | (h[6] << 16) | (static_cast<uint32_t>(h[7]) << 24);
-  uint32_t hlen = h[8] | (h[9] << 8);
-  uint32_t rlen = h[10] | (h[11] << 8);
-  const TableLayout& layout = cw::data::estimate_layout();
-  const size_t phase_at = static_cast<size_t>(layout.offset(layout.find("PHASE")));
-  const size_t code_at = static_cast<size_t>(layout.offset(layout.find("COSTCODE")));
-  std::vector<FlatEntry> e(n);
-  for (uint32_t i = 0; i < n; ++i) {
-    const char* r = file.data() + hlen + static_cast<size_t>(i) * rlen;
-    std::memcpy(e[i].key, r + phase_at, 2);
-    std::memcpy(e[i].key + 2, r + code_at, 4);
-    e[i].recno = i + 1;
-  }
-  std::sort(e.begin(), e.end(), [](const FlatEntry& a, const FlatEntry& b) {
-    int c = std::memcmp(a.key, b.key, 6);
-    return c != 0 ? c < 0 : a.recno < b.recno;
-  });
-  if (entries_bytes) *entries_bytes = static_cast<size_t>(n) * 10;
-  // Pages as the engine lays them out: leaves of 101 entries, branches of 73 children.
-  size_t leaves = (n + 100) / 101, pages = 1 + leaves;
-  for (size_t level = leaves; level > 1; level = (level + 72) / 73) pages += (level + 72) / 73;
-  std::string out(pages * 1024, '\0');
-  for (size_t i = 0; i < n; ++i) {
-    size_t leaf = i / 101, at = i % 101;
-    char* dst = out.data() + (1 + leaf) * 1024 + 12 + at * 10;
-    std::memcpy(dst, e[i].key, 6);
-    std::memcpy(dst + 6, &e[i].recno, 4);
-  }
-  write_whole_safely(out_path, out.data(), out.size());
+PackedEntry pack_entry(const char* rec, size_t phase_at, size_t code_at, uint32_t recno) {
+  unsigned __int128 v = 0;
+  for (int j = 0; j < 2; ++j) v = (v << 8) | static_cast<unsigned char>(rec[phase_at + static_cast<size_t>(j)]);
+  for (int j = 0; j < 4; ++j) v = (v << 8) | static_cast<unsigned char>(rec[code_at + static_cast<size_t>(j)]);
+  v <<= 8 * 6;  // 12 key bytes, as the engine packs them
+  return (v << 32) | recno;
 }
 
+struct KeyPlaces {
+  size_t phase_at, code_at;
+};
+
+KeyPlaces key_places() {
+  const TableLayout& layout = cw::data::estimate_layout();
+  return {static_cast<size_t>(layout.offset(layout.find("PHASE"))),
+          static_cast<size_t>(layout.offset(layout.find("COSTCODE")))};
+}
+
+// Sorts the packed entries and writes as many 1024-byte pages as the
+// engine's index holds (leaves of 101 entries, branches of 72) beside
+// `out_path`, synced and renamed. The sorted entries stay in `entries` for
+// the cross-check.
+void floor_write_index(std::vector<PackedEntry>& entries, const std::string& out_path) {
+  std::sort(entries.begin(), entries.end());
+  const size_t n = entries.size();
+  const size_t leaves = (n + 100) / 101;
+  size_t branches = 0;
+  for (size_t level = leaves; level > 1; level = (level + 72) / 73) branches += (level + 72) / 73;
+  constexpr size_t kPage = 1024, kBatch = 64;
+  RawBuffer pages(kPage * kBatch);
+  SafeWrite out(out_path);
+  std::memset(pages.data(), 0, kPage);
+  out.write(pages.data(), kPage);  // the header page
+  size_t in_batch = 0;
+  auto flush = [&] {
+    out.write(pages.data(), in_batch * kPage);
+    in_batch = 0;
+  };
+  for (size_t leaf = 0; leaf < leaves; ++leaf) {
+    char* page = pages.data() + in_batch * kPage;
+    const size_t from = leaf * 101, count = std::min<size_t>(101, n - from);
+    std::memset(page, 0, 12);
+    for (size_t i = 0; i < count; ++i) {
+      const PackedEntry v = entries[from + i];
+      char* dst = page + 12 + i * 10;
+      for (size_t j = 0; j < 6; ++j) dst[j] = static_cast<char>(static_cast<unsigned>(v >> (32 + 8 * (11 - j))) & 0xFF);
+      const uint32_t recno = static_cast<uint32_t>(v);
+      std::memcpy(dst + 6, &recno, 4);
+    }
+    std::memset(page + 12 + count * 10, 0, kPage - 12 - count * 10);
+    if (++in_batch == kBatch) flush();
+  }
+  for (size_t b = 0; b < branches; ++b) {
+    std::memset(pages.data() + in_batch * kPage, 0, kPage);
+    if (++in_batch == kBatch) flush();
+  }
+  flush();
+  out.finish();
+}
+
+// The index-build floor: stream the table, pack each record's key with its
+// number, sort, write the pages.
+std::vector<PackedEntry> floor_index_build(const std::string& dbf_path, const std::string& out_path) {
+  const KeyPlaces at = key_places();
+  std::vector<PackedEntry> entries;
+  stream_table(
+      dbf_path, [&](const std::string& header) { entries.reserve(shape_of(header.data()).records); },
+      [&](const char* recs, uint32_t first, uint32_t count) {
+        const uint32_t rlen = estimate_record_length();
+        for (uint32_t i = 0; i < count; ++i) {
+          entries.push_back(pack_entry(recs + static_cast<size_t>(i) * rlen, at.phase_at, at.code_at, first + i + 1));
+        }
+      });
+  floor_write_index(entries, out_path);
+  return entries;
+}
+
+// The delete + pack floor: one streaming pass that writes the table anew
+// without record `victim` (synced and renamed) and takes the kept records'
+// keys, then the index written from them.
+std::vector<PackedEntry> floor_delete_pack(const std::string& dbf_path, uint32_t victim, const std::string& out_dbf,
+                                           const std::string& out_ntx) {
+  const KeyPlaces at = key_places();
+  const uint32_t rlen = estimate_record_length();
+  std::vector<PackedEntry> entries;
+  SafeWrite out(out_dbf);
+  uint32_t kept = 0;
+  stream_table(
+      dbf_path,
+      [&](const std::string& header) {
+        std::string h = header;
+        const uint32_t n = shape_of(h.data()).records - 1;
+        for (int i = 0; i < 4; ++i) h[4 + static_cast<size_t>(i)] = static_cast<char>((n >> (8 * i)) & 0xFF);
+        out.write(h.data(), h.size());
+        entries.reserve(n);
+      },
+      [&](const char* recs, uint32_t first, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) {
+          if (first + i + 1 == victim) {
+            out.write(recs, static_cast<size_t>(i) * rlen);
+            out.write(recs + static_cast<size_t>(i + 1) * rlen, static_cast<size_t>(count - i - 1) * rlen);
+            for (uint32_t k = 0; k < count; ++k) {
+              if (k == i) continue;
+              entries.push_back(pack_entry(recs + static_cast<size_t>(k) * rlen, at.phase_at, at.code_at, ++kept));
+            }
+            return;
+          }
+        }
+        out.write(recs, static_cast<size_t>(count) * rlen);
+        for (uint32_t k = 0; k < count; ++k) {
+          entries.push_back(pack_entry(recs + static_cast<size_t>(k) * rlen, at.phase_at, at.code_at, ++kept));
+        }
+      });
+  out.write("\x1a", 1);
+  out.finish();
+  floor_write_index(entries, out_ntx);
+  return entries;
+}
+
+// The streaming floor of a walk that sums a field: read the table in large
+// reads and parse QTY of every record.
 double floor_scan(const std::string& dbf_path) {
-  std::string file = read_whole(dbf_path);
-  const unsigned char* h = reinterpret_cast<const unsigned char*>(file.data());
-  uint32_t n = h[4] | (h[5] << 8) | (h[6] << 16) | (static_cast<uint32_t>(h[7]) << 24);
-  uint32_t hlen = h[8] | (h[9] << 8);
-  uint32_t rlen = h[10] | (h[11] << 8);
   const TableLayout& layout = cw::data::estimate_layout();
   const int f = layout.find("QTY");
   const size_t at = static_cast<size_t>(layout.offset(f)), w = static_cast<size_t>(layout.field(f).width);
+  const uint32_t rlen = estimate_record_length();
   double sum = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    const char* p = file.data() + hlen + static_cast<size_t>(i) * rlen + at;
-    const char* e = p + w;
-    while (p < e && *p == ' ') ++p;
-    double v = 0;
-    std::from_chars(p, e, v);
-    sum += v;
-  }
+  stream_table(
+      dbf_path, [](const std::string&) {},
+      [&](const char* recs, uint32_t, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) {
+          const char* p = recs + static_cast<size_t>(i) * rlen + at;
+          const char* e = p + w;
+          while (p < e && *p == ' ') ++p;
+          double v = 0;
+          std::from_chars(p, e, v);
+          sum += v;
+        }
+      });
   return sum;
 }
 
@@ -449,17 +603,17 @@ struct RowInfo {
 
 const RowInfo kRows[kRowCount] = {
     {"bulk load / SQLite (1 txn, WAL, sync OFF)", "ms", 1e3, "<= 0.5"},
-    {"index build / floor (keys+sort+write)", "ms", 1e3, "<= 1.5"},
+    {"index build / floor (packed keys+sort+write)", "ms", 1e3, "<= 1.2"},
     {"index build / SQLite CREATE INDEX", "ms", 1e3, "< 1"},
     {"exact-key seek / SQLite SELECT", "us", 1e6, "<= 0.5"},
     {"prefix seek (phase) / SQLite SELECT", "us", 1e6, "<= 0.5"},
     {"ordered scan sum / shapelib record order", "ms", 1e3, "<= 0.7"},
-    {"ordered scan sum / floor (read+parse)", "ms", 1e3, "<= 5"},
+    {"ordered scan sum / streaming floor (read+parse)", "ms", 1e3, "<= 3"},
     {"add a line, no commit / SQLite autocommit sync OFF", "us", 1e6, "<= 1"},
-    {"add a line + commit / SQLite autocommit WAL sync FULL", "us", 1e6, "<= 1"},
+    {"add a line + commit / SQLite WAL sync FULL", "us", 1e6, "<= 0.6"},
     {"replace indexed key / SQLite UPDATE sync OFF", "us", 1e6, "<= 0.5"},
     {"replace key + commit / SQLite UPDATE sync FULL", "us", 1e6, ""},
-    {"delete one + pack / floor (copy+index floor)", "ms", 1e3, "<= 1.2"},
+    {"delete one + pack / floor (one pass+index floor)", "ms", 1e3, "<= 1.2"},
 };
 
 struct SizeResult {
@@ -472,6 +626,64 @@ struct SizeResult {
 constexpr int kSeeks = 20000;
 constexpr int kAdds = 100;
 constexpr int kReplaces = 1000;
+
+// Every record's phase + cost code in record order, as the engine holds them.
+std::string engine_keys(Table& t) {
+  std::string keys;
+  keys.reserve(static_cast<size_t>(t.record_count()) * 6);
+  const int phase = t.layout().find("PHASE"), code = t.layout().find("COSTCODE");
+  for (uint32_t r = 1; r <= t.record_count(); ++r) {
+    std::string bytes;
+    must(t.read_record(r, &bytes), "read record");
+    Record rec(t.layout(), bytes);
+    keys += rec.text(phase);
+    keys += rec.text(code);
+  }
+  return keys;
+}
+
+// The same from SQLite, in rowid order.
+std::string sql_keys(Sql& sql) {
+  std::string keys;
+  sqlite3_stmt* s = sql.stmt("SELECT phase, costcode FROM lines ORDER BY rowid");
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    keys += cw::data::fit_text(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), 2);
+    keys += cw::data::fit_text(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)), 4);
+  }
+  must_sql(rc, sql.db(), "keys");
+  sqlite3_reset(s);
+  return keys;
+}
+
+// The record numbers of an index in key order.
+std::vector<uint32_t> index_order(cw::data::NtxIndex& ix) {
+  std::vector<uint32_t> order;
+  order.reserve(ix.entry_count());
+  for (must(ix.first(), "first"); !ix.eof(); must(ix.next(), "next")) order.push_back(ix.recno());
+  return order;
+}
+
+void same_order(cw::data::NtxIndex& ix, const std::vector<PackedEntry>& floor, const char* what) {
+  const std::vector<uint32_t> order = index_order(ix);
+  bool same = order.size() == floor.size();
+  for (size_t i = 0; same && i < order.size(); ++i) same = order[i] == static_cast<uint32_t>(floor[i]);
+  must_true(same, what);
+}
+
+bool sums_agree(double a, double b) { return std::abs(a - b) < 1e-6 * std::max(1.0, std::abs(b)); }
+
+// Bytes of a file from `from` on.
+std::string file_tail(const std::string& path, size_t from) {
+  RawBuffer b = read_whole(path);
+  must_true(b.size >= from, "file shorter than its header");
+  return std::string(b.data() + from, b.size - from);
+}
+
+off_t file_size(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_size : 0;
+}
 
 SizeResult run_size(const std::string& dir, size_t n, int rounds) {
   SizeResult res;
@@ -527,12 +739,16 @@ SizeResult run_size(const std::string& dir, size_t n, int rounds) {
           sql.exec("COMMIT");
         });
     res.fig[kBulkLoad].add(tl, ts);
+    {
+      std::unique_ptr<Table> t = eng.open("LINES", false);
+      must_true(engine_keys(*t) == sql_keys(sql), "bulk loads disagree");
+    }
 
     // Index build against the floor and SQLite's CREATE INDEX.
-    size_t entries_bytes = 0;
     double t_engine = 0, t_floor = 0, t_sql = 0;
     {
       std::unique_ptr<Table> t = eng.open("LINES", false);
+      std::vector<PackedEntry> floor_entries;
       auto run_engine = [&] {
         size_t live = g_live.load();
         g_peak.store(live);
@@ -543,7 +759,7 @@ SizeResult run_size(const std::string& dir, size_t n, int rounds) {
       };
       auto run_floor = [&] {
         auto t0 = Clock::now();
-        floor_index_build(dbf, dir + "/FLOOR.ntx", &entries_bytes);
+        floor_entries = floor_index_build(dbf, dir + "/FLOOR.ntx");
         t_floor = secs_since(t0);
       };
       auto run_sql = [&] {
@@ -564,14 +780,19 @@ SizeResult run_size(const std::string& dir, size_t n, int rounds) {
         run_floor();
         run_engine();
       }
+      // The floor wrote as many pages as the engine, in the same order.
+      must_true(file_size(dir + "/FLOOR.ntx") == file_size(ntx), "index floor and engine differ in size");
+      same_order(*t->index(), floor_entries, "index build and its floor disagree");
+      res.entries_mib = static_cast<double>(floor_entries.size() * 10) / (1024.0 * 1024.0);
       must(t->close(), "close");
       fs::remove(dir + "/FLOOR.ntx");
     }
-    res.entries_mib = static_cast<double>(entries_bytes) / (1024.0 * 1024.0);
     res.fig[kIndexBuildFloor].add(t_engine, t_floor);
     res.fig[kIndexBuildSql].add(t_engine, t_sql);
 
-    // Seeks: exact keys and phases of existing lines.
+    // Seeks: exact keys and phases of existing lines. Each statement is
+    // reset as soon as its row is read, so SQLite holds no read
+    // transaction between seeks.
     std::vector<size_t> picks(kSeeks);
     for (size_t& p : picks) p = rng() % n;
     double sum_e = 0, sum_s = 0;
@@ -594,10 +815,11 @@ SizeResult run_size(const std::string& dir, size_t n, int rounds) {
               sql.text(s, 2, lines[p].costcode);
               must_sql(sqlite3_step(s), sql.db(), "select");
               sum_s += sqlite3_column_double(s, 0);
+              sqlite3_reset(s);
             }
           });
       res.fig[kSeekExact].add(te / kSeeks, tq / kSeeks);
-      must_true(std::abs(sum_e - sum_s) < 1e-3 * std::max(1.0, std::abs(sum_s)), "exact seeks disagree");
+      must_true(sums_agree(sum_e, sum_s), "exact seeks disagree");
 
       sum_e = sum_s = 0;
       auto [pe, pq] = pair_run(
@@ -615,17 +837,19 @@ SizeResult run_size(const std::string& dir, size_t n, int rounds) {
               sql.text(s, 1, lines[p].phase);
               must_sql(sqlite3_step(s), sql.db(), "select");
               sum_s += sqlite3_column_double(s, 0);
+              sqlite3_reset(s);
             }
           });
       res.fig[kSeekPrefix].add(pe / kSeeks, pq / kSeeks);
-      must_true(std::abs(sum_e - sum_s) < 1e-3 * std::max(1.0, std::abs(sum_s)), "prefix seeks disagree");
+      must_true(sums_agree(sum_e, sum_s), "prefix seeks disagree");
       must(t->close(), "close");
     }
 
     // Ordered scan summing a field, against shapelib's record-order read and
-    // the floor.
+    // the streaming floor.
     double s_engine = 0, s_shp = 0, s_floor = 0;
     auto engine_scan = [&] {
+      s_engine = 0;
       std::unique_ptr<Table> t;
       must(Table::open(eng.env, "LINES", true, &t), "open");
       must(t->attach_index("LINES"), "attach");
@@ -634,6 +858,7 @@ SizeResult run_size(const std::string& dir, size_t n, int rounds) {
       must(t->close(), "close");
     };
     auto [ce, cs] = pair_run(round, engine_scan, [&] {
+      s_shp = 0;
       DBFHandle h = DBFOpen(dbf.c_str(), "rb");
       must_true(h != nullptr, "shapelib open");
       int f = DBFGetFieldIndex(h, "QTY");
@@ -642,27 +867,42 @@ SizeResult run_size(const std::string& dir, size_t n, int rounds) {
       DBFClose(h);
     });
     res.fig[kScanShp].add(ce, cs);
-    s_engine = 0;
+    must_true(sums_agree(s_engine, s_shp), "scan and shapelib disagree");
     auto [ce2, cf] = pair_run(round, engine_scan, [&] { s_floor = floor_scan(dbf); });
     res.fig[kScanFloor].add(ce2, cf);
-    must_true(std::abs(s_engine - s_shp) < 1e-3 * std::max(1.0, s_shp) && std::abs(s_floor - s_shp) < 1e-3 * std::max(1.0, s_shp),
-              "scan sums disagree");
+    must_true(sums_agree(s_engine, s_floor), "scan and its floor disagree");
 
     // Adding lines, replacing keys, deleting with a pack.
     {
       std::unique_ptr<Table> t = eng.open("LINES", true);
-      // Steady state: the first change of a session also marks the table
-      // (one sync), as SQLite's first write sets up its journal.
+      // The first change of a session marks the table (one sync), as
+      // SQLite's first write sets up its journal: one untimed add each.
       engine_add_line(*t, extra[0]);
       sql_insert(sql, extra[0]);
       auto [ae, aq] = pair_run(
           round, [&] { for (const Line& l : extra) engine_add_line(*t, l); },
           [&] { for (const Line& l : extra) sql_insert(sql, l); });
       res.fig[kAddOff].add(ae / kAdds, aq / kAdds);
+
       // With the commit point: each line made durable before the screen
       // returns, as the line form does, against SQLite syncing each commit.
+      // Both start from a synced file: the engine commits, SQLite writes
+      // back everything the unsynced phases left (a full checkpoint under
+      // synchronous=FULL syncs the database file). SQLite's write-ahead log
+      // is then brought to its working size (one transaction of some 1000
+      // pages, checkpointed, so later commits overwrite a log file of that
+      // size instead of growing it), and each side makes one untimed commit.
       must(t->commit(), "commit");
       sql.exec("PRAGMA synchronous=FULL");
+      sql.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+      sql.exec("CREATE TABLE IF NOT EXISTS pad (b BLOB)");
+      sql.exec("INSERT INTO pad VALUES (zeroblob(4000000))");
+      sql.exec("PRAGMA wal_checkpoint(PASSIVE)");
+      sql.exec("DELETE FROM pad");
+      sql.exec("PRAGMA wal_checkpoint(PASSIVE)");
+      engine_add_line(*t, extra[1]);
+      must(t->commit(), "commit");
+      sql_insert(sql, extra[1]);
       auto [ae2, aq2] = pair_run(
           round,
           [&] {
@@ -673,52 +913,54 @@ SizeResult run_size(const std::string& dir, size_t n, int rounds) {
           },
           [&] { for (const Line& l : extra) sql_insert(sql, l); });
       res.fig[kAddFull].add(ae2 / kAdds, aq2 / kAdds);
+
+      // Key replaces, the same records and codes on both sides.
+      auto make_replaces = [&](int count, std::vector<uint32_t>* recs, std::vector<std::string>* codes) {
+        recs->resize(static_cast<size_t>(count));
+        codes->resize(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+          (*recs)[static_cast<size_t>(i)] = 1 + static_cast<uint32_t>(rng() % n);
+          (*codes)[static_cast<size_t>(i)] = code_of(rng());
+        }
+      };
+      auto engine_replaces = [&](const std::vector<uint32_t>& recs, const std::vector<std::string>& codes,
+                                 bool commit) {
+        for (size_t i = 0; i < recs.size(); ++i) {
+          must(t->go_to(recs[i]), "go to");
+          must(t->replace("COSTCODE", codes[i]), "replace");
+          if (commit) must(t->commit(), "commit");
+        }
+      };
+      auto sql_replaces = [&](const std::vector<uint32_t>& recs, const std::vector<std::string>& codes) {
+        for (size_t i = 0; i < recs.size(); ++i) {
+          sqlite3_stmt* s = sql.stmt("UPDATE lines SET costcode=?1 WHERE rowid=?2");
+          sql.text(s, 1, codes[i]);
+          sqlite3_bind_int64(s, 2, recs[i]);
+          sql.step_done(s);
+          sqlite3_reset(s);
+        }
+      };
+      std::vector<uint32_t> recs;
+      std::vector<std::string> codes;
+      make_replaces(kAdds, &recs, &codes);
       auto [rc, rs] = pair_run(
-          round,
-          [&] {
-            for (int i = 0; i < kAdds; ++i) {
-              must(t->go_to(1 + static_cast<uint32_t>(rng() % n)), "go to");
-              must(t->replace("COSTCODE", code_of(rng())), "replace");
-              must(t->commit(), "commit");
-            }
-          },
-          [&] {
-            for (int i = 0; i < kAdds; ++i) {
-              sqlite3_stmt* s = sql.stmt("UPDATE lines SET costcode=?1 WHERE rowid=?2");
-              const std::string code = code_of(rng());
-              sql.text(s, 1, code);
-              sqlite3_bind_int64(s, 2, 1 + static_cast<int64_t>(rng() % n));
-              sql.step_done(s);
-            }
-          });
+          round, [&] { engine_replaces(recs, codes, true); }, [&] { sql_replaces(recs, codes); });
       sql.exec("PRAGMA synchronous=OFF");
       res.fig[kReplaceFull].add(rc / kAdds, rs / kAdds);
 
-      std::vector<uint32_t> recs(kReplaces);
-      std::vector<std::string> codes(kReplaces);
-      for (int i = 0; i < kReplaces; ++i) {
-        recs[static_cast<size_t>(i)] = 1 + static_cast<uint32_t>(rng() % n);
-        codes[static_cast<size_t>(i)] = code_of(rng());
-      }
+      make_replaces(kReplaces, &recs, &codes);
       auto [re, rq] = pair_run(
-          round,
-          [&] {
-            for (int i = 0; i < kReplaces; ++i) {
-              must(t->go_to(recs[static_cast<size_t>(i)]), "go to");
-              must(t->replace("COSTCODE", codes[static_cast<size_t>(i)]), "replace");
-            }
-          },
-          [&] {
-            for (int i = 0; i < kReplaces; ++i) {
-              sqlite3_stmt* s = sql.stmt("UPDATE lines SET costcode=?1 WHERE rowid=?2");
-              sql.text(s, 1, codes[static_cast<size_t>(i)]);
-              sqlite3_bind_int64(s, 2, recs[static_cast<size_t>(i)]);
-              sql.step_done(s);
-            }
-          });
+          round, [&] { engine_replaces(recs, codes, false); }, [&] { sql_replaces(recs, codes); });
       res.fig[kReplaceKey].add(re / kReplaces, rq / kReplaces);
+      must(t->commit(), "commit");
+      must_true(engine_keys(*t) == sql_keys(sql), "adds and replaces disagree");
 
+      // Delete + pack against its floor, which reads a copy of the table
+      // taken before either runs (the engine's pack replaces the file).
       const uint32_t victim = 1 + static_cast<uint32_t>(rng() % n);
+      const std::string source = dir + "/SOURCE.dbf";
+      fs::copy_file(dbf, source, fs::copy_options::overwrite_existing);
+      std::vector<PackedEntry> floor_entries;
       auto [de, df] = pair_run(
           round,
           [&] {
@@ -726,13 +968,15 @@ SizeResult run_size(const std::string& dir, size_t n, int rounds) {
             must(t->delete_record(), "delete");
             must(t->pack(), "pack");
           },
-          [&] {
-            std::string file = read_whole(dbf);
-            write_whole_safely(dir + "/COPY.dbf", file.data(), file.size());
-            floor_index_build(dbf, dir + "/FLOOR.ntx", nullptr);
-          });
+          [&] { floor_entries = floor_delete_pack(source, victim, dir + "/COPY.dbf", dir + "/FLOOR.ntx"); });
       res.fig[kDeletePack].add(de, df);
       must(t->close(), "close");
+      const size_t hlen = shape_of(read_whole(dbf).data()).header_len;
+      must_true(file_tail(dbf, hlen) == file_tail(dir + "/COPY.dbf", hlen), "pack and its floor disagree");
+      std::unique_ptr<Table> packed = eng.open("LINES", true);
+      same_order(*packed->index(), floor_entries, "the packed index and its floor disagree");
+      must(packed->close(), "close");
+      fs::remove(source);
       fs::remove(dir + "/COPY.dbf");
       fs::remove(dir + "/FLOOR.ntx");
     }
@@ -774,11 +1018,42 @@ double open_in_folder(const std::string& dir, int files) {
   return median(times);
 }
 
-std::string cell(double engine, double peer, double scale) {
-  char b[64];
-  double ratio = peer > 0 ? engine / peer : 0;
-  std::snprintf(b, sizeof b, "%9.2f %9.2f %6.2f", engine * scale, peer * scale, ratio);
+// The spread of a figure's rounds: (max - min) / median, in percent.
+double spread(const std::vector<double>& v) {
+  if (v.empty()) return 0;
+  const double m = median(v);
+  const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+  return m > 0 ? 100.0 * (*hi - *lo) / m : 0;
+}
+
+std::string cell(const std::vector<double>& engine, const std::vector<double>& peer, double scale) {
+  char b[96];
+  const double e = median(engine), p = median(peer);
+  std::snprintf(b, sizeof b, "%9.2f %3.0f%% %9.2f %3.0f%% %6.2f", e * scale, spread(engine), p * scale, spread(peer),
+                p > 0 ? e / p : 0);
   return b;
+}
+
+// The machine the figures were taken on: processor, cores, kernel, date.
+void print_machine() {
+  std::string cpu;
+  if (FILE* f = std::fopen("/proc/cpuinfo", "r")) {
+    char line[512];
+    while (cpu.empty() && std::fgets(line, sizeof line, f)) {
+      if (std::strncmp(line, "model name", 10) == 0) {
+        const char* colon = std::strchr(line, ':');
+        if (colon) cpu = std::string(colon + 2, std::strcspn(colon + 2, "\n"));
+      }
+    }
+    std::fclose(f);
+  }
+  utsname u{};
+  ::uname(&u);
+  const std::time_t now = std::time(nullptr);
+  char date[64];
+  std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+  std::printf("machine: %s, %ld cores, Linux %s, SQLite %s; %s\n", cpu.c_str(), ::sysconf(_SC_NPROCESSORS_ONLN),
+              u.release, sqlite3_libversion(), date);
 }
 
 }  // namespace
@@ -809,24 +1084,25 @@ int main(int argc, char** argv) {
   const double open_big = open_in_folder(dir + "/many", 20000);
   fs::remove_all(dir);
 
-  std::printf("Engine vs peers, one process, medians of interleaved rounds; ratio = engine / peer (above 1 = slower)\n");
+  print_machine();
+  std::printf("Engine vs peers, one process, medians of interleaved rounds with their spread ((max - min) / median);\n"
+              "ratio = engine median / peer median (above 1 = slower); every row's results cross-checked\n");
   std::printf("%-53s %5s %6s", "workload", "unit", "goal");
-  for (const SizeResult& r : results) std::printf(" | %9zu: engine      peer  ratio", r.n);
+  for (const SizeResult& r : results) std::printf(" | %9zu: engine sprd      peer sprd  ratio", r.n);
   std::printf("\n");
   for (int row = 0; row < kRowCount; ++row) {
     const RowInfo& info = kRows[row];
     std::printf("%-53s %5s %6s", info.name, info.unit, info.goal);
-    for (const SizeResult& r : results) {
-      std::printf(" | %s", cell(median(r.fig[row].engine), median(r.fig[row].peer), info.scale).c_str());
-    }
+    for (const SizeResult& r : results) std::printf(" | %s", cell(r.fig[row].engine, r.fig[row].peer, info.scale).c_str());
     std::printf("\n");
   }
   std::printf("%-53s %5s %6s", "peak heap, index build (engine / its entries)", "MiB", "<= 2");
   for (const SizeResult& r : results) {
-    std::printf(" | %9.2f %9.2f %6.2f", r.peak_mib, r.entries_mib, r.entries_mib > 0 ? r.peak_mib / r.entries_mib : 0);
+    std::printf(" | %9.2f      %9.2f      %6.2f", r.peak_mib, r.entries_mib,
+                r.entries_mib > 0 ? r.peak_mib / r.entries_mib : 0);
   }
   std::printf("\n%-53s %5s %6s", "  SQLite's memory high-water, CREATE INDEX", "MiB", "");
-  for (const SizeResult& r : results) std::printf(" | %9.2f %16s", r.sql_index_mib, "");
+  for (const SizeResult& r : results) std::printf(" | %9.2f %26s", r.sql_index_mib, "");
   std::printf("\nopening a table with its index: %.3f ms with 2 files in the folder, %.3f ms with 20,002 (goal <= 0.5 ms)\n",
               open_small * 1e3, open_big * 1e3);
   std::printf("rounds:");
