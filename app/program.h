@@ -5,8 +5,8 @@
 // exactly the slices it uses.
 #include "app/app_state.h"
 #include "base/clock.h"
-#include "data/module_params.h"
-#include "data/settings.h"
+#include "schema/module_params.h"
+#include "schema/settings.h"
 #include "data/work_areas.h"
 #include "estimate/carry_over.h"
 #include "maint/current_estimate.h"

@@ -7,6 +7,7 @@
 #include "data/data_location.h"
 #include "data/work_areas.h"
 #include "maint/picker.h"
+#include "schema/layouts.h"
 #include "ui/failure.h"
 
 namespace cw::app {
@@ -15,7 +16,7 @@ int run_program(ui::Console& console, const Clock& clock, data::FileSystem& fs, 
                 reports::PrintDevice& printer, std::string* fatal_report, std::vector<std::string>* fatal_hint) {
   data::DataLocation location(fs, start_folder);
   OpenErrorPrompt prompt(console);
-  data::WorkAreas areas(location, clock, &prompt);
+  data::WorkAreas areas(location, clock, &prompt, data::standard_key_expression);
   Program program(console, clock, areas, printer);
   try {
     appmain(program);

@@ -6,7 +6,7 @@
 #include "ui/message_rows.h"
 #include "base/errors.h"
 #include "data/file_services.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "data/mem_file.h"
 #include "maint/picker.h"
 #include "ui/boxes.h"

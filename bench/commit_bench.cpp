@@ -13,7 +13,7 @@
 #include <string>
 
 #include "base/clock.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "data/work_areas.h"
 #include "tests/support/memory_file_system.h"
 

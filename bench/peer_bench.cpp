@@ -37,7 +37,7 @@
 #include <vector>
 
 #include "base/clock.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "data/ntx_index.h"
 #include "data/record.h"
 #include "data/table.h"

@@ -15,7 +15,7 @@
 #include "base/clock.h"
 #include "data/data_location.h"
 #include "data/file_system.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "data/record.h"
 #include "data/work_areas.h"
 #include "maint/current_estimate.h"

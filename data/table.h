@@ -61,6 +61,10 @@ class SortedKeys;  // data/sorted_keys.h
 // table or is damaged; the table services add ": " and the index file name.
 inline constexpr const char* kIndexCorrupted = "index file corrupted";
 
+// The key expression the application builds an index of that name on, for
+// a table of that layout ("" when it builds none).
+using KnownKeyExpression = std::function<std::string(std::string_view index_name, const TableLayout& layout)>;
+
 // What every open table needs of its surroundings.
 struct TableEnv {
   DataLocation* location = nullptr;
@@ -69,7 +73,7 @@ struct TableEnv {
   // The fixed key expression of an index of this program, by index name and
   // table layout ("" when unknown). Used only to rebuild an index that was
   // cut off in the middle of a change and can no longer be read.
-  std::function<std::string(std::string_view index_name, const TableLayout& layout)> known_key_expression;
+  KnownKeyExpression known_key_expression;
 };
 
 class Table {

@@ -2,17 +2,18 @@
 
 #include <cctype>
 #include <optional>
+#include <utility>
 
 #include "data/file_name.h"
-#include "data/layouts.h"
 
 namespace cw::data {
 
-WorkAreas::WorkAreas(DataLocation& location, const Clock& clock, OpenErrorHandler* open_errors) {
+WorkAreas::WorkAreas(DataLocation& location, const Clock& clock, OpenErrorHandler* open_errors,
+                     KnownKeyExpression known_keys) {
   env_.location = &location;
   env_.clock = &clock;
   env_.open_errors = open_errors;
-  env_.known_key_expression = standard_key_expression;
+  env_.known_key_expression = std::move(known_keys);
 }
 
 WorkAreas::~WorkAreas() { (void)close_all(); }

@@ -39,7 +39,10 @@ class WorkAreas {
   static constexpr int kAreaCount = 6;
 
   // `open_errors` may be null (failures are returned without a prompt).
-  WorkAreas(DataLocation& location, const Clock& clock, OpenErrorHandler* open_errors = nullptr);
+  // `known_keys` names the key expression of each index the application
+  // builds (TableEnv::known_key_expression); the engine knows none itself.
+  WorkAreas(DataLocation& location, const Clock& clock, OpenErrorHandler* open_errors = nullptr,
+            KnownKeyExpression known_keys = {});
   ~WorkAreas();
   WorkAreas(const WorkAreas&) = delete;
   WorkAreas& operator=(const WorkAreas&) = delete;

@@ -12,7 +12,7 @@
 // order, every field copied by name; the target's index orders them. Esc in
 // a picker or in the range, or a blank From or Thru, copies nothing.
 // Picking the target itself as the source copies each matching line once.
-#include "data/module_params.h"
+#include "schema/module_params.h"
 #include "maint/module_env.h"
 
 namespace cw::estimate {

@@ -2,7 +2,7 @@
 
 #include "base/number_format.h"
 #include "base/text.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "estimate/append.h"
 #include "estimate/line_form.h"
 #include "estimate/line_screen.h"

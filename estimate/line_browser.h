@@ -13,7 +13,7 @@
 //   Esc    back to the menu
 // Letters count in either case. Each action gives back the screen it
 // covered.
-#include "data/module_params.h"
+#include "schema/module_params.h"
 #include "data/table.h"
 #include "estimate/carry_over.h"
 #include "maint/current_estimate.h"

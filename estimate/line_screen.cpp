@@ -2,7 +2,7 @@
 
 #include "base/line_amounts.h"
 #include "base/number_format.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "ui/boxes.h"
 #include "ui/dialogs.h"
 #include "ui/message_rows.h"

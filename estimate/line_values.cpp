@@ -1,6 +1,6 @@
 #include "estimate/line_values.h"
 
-#include "data/layouts.h"
+#include "schema/layouts.h"
 
 namespace cw::estimate {
 

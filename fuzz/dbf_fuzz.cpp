@@ -18,7 +18,7 @@
 #include "base/clock.h"
 #include "data/data_location.h"
 #include "data/key_expression.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "tests/support/memory_file_system.h"
 #include "data/table.h"
 #include "fuzz/fuzz_support.h"

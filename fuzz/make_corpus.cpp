@@ -14,7 +14,7 @@
 
 #include "base/clock.h"
 #include "data/data_location.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "data/mem_file.h"
 #include "tests/support/memory_file_system.h"
 #include "data/ntx_index.h"

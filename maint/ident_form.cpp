@@ -4,7 +4,7 @@
 
 #include "base/date.h"
 #include "base/number_format.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "ui/boxes.h"
 #include "ui/picture.h"
 

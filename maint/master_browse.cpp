@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "maint/code_forms.h"
 #include "maint/ident_form.h"
 #include "maint/master_form.h"

@@ -9,7 +9,7 @@
 // browse goes on.
 #include <string_view>
 
-#include "data/module_params.h"
+#include "schema/module_params.h"
 #include "data/work_areas.h"
 #include "maint/current_estimate.h"
 #include "maint/module_env.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "figures/estimate_figures.h"
 #include "figures/report_layouts.h"
 #include "reports/print_destination.h"

@@ -4,7 +4,7 @@
 // lines, whether the detail report prints cost codes), the reports' run
 // state and the print channel. The composition root builds one per report
 // run from the program's slices.
-#include "data/settings.h"
+#include "schema/settings.h"
 #include "maint/module_env.h"
 #include "reports/print_channel.h"
 #include "reports/report_state.h"

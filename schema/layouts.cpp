@@ -1,4 +1,4 @@
-#include "data/layouts.h"
+#include "schema/layouts.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "data/module_params.h"
+#include "schema/module_params.h"
 
 #include "base/line_amounts.h"
 #include "base/number_format.h"

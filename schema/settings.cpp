@@ -1,4 +1,4 @@
-#include "data/settings.h"
+#include "schema/settings.h"
 
 namespace cw::data {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "data/file_name.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "data/record.h"
 #include "data/table.h"
 #include "tool/committed_table.h"

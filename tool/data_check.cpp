@@ -10,7 +10,7 @@
 #include "data/dbf_file.h"
 #include "data/file_name.h"
 #include "data/key_expression.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "data/ntx_index.h"
 #include "data/record.h"
 #include "data/table.h"

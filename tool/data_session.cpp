@@ -2,11 +2,12 @@
 
 #include "data/file_services.h"
 #include "data/mem_file.h"
+#include "schema/layouts.h"
 
 namespace cw::tool {
 
 DataSession::DataSession(const std::string& start_folder)
-    : location_(fs_, start_folder), areas_(location_, clock_, nullptr) {}
+    : location_(fs_, start_folder), areas_(location_, clock_, nullptr, data::standard_key_expression) {}
 
 data::Status DataSession::open(const std::string& start_folder, bool keep_bad_settings,
                                std::unique_ptr<DataSession>* out) {

@@ -16,7 +16,7 @@
 #include "data/file_system.h"
 #include "data/folder_lock.h"
 #include "data/mem_file.h"
-#include "data/settings.h"
+#include "schema/settings.h"
 #include "data/status.h"
 #include "data/work_areas.h"
 

@@ -10,7 +10,7 @@
 #include "base/number_format.h"
 #include "base/text.h"
 #include "data/file_name.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "data/table.h"
 #include "tool/committed_table.h"
 #include "tool/cost_codes.h"

@@ -10,7 +10,7 @@
 #include "base/errors.h"
 #include "data/data_location.h"
 #include "data/file_services.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "data/mem_file.h"
 #include "tests/data/data_test_support.h"
 #include "data/settings.h"

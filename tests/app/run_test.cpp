@@ -5,7 +5,7 @@
 #include "app/run.h"
 #include "base/clock.h"
 #include "data/data_location.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "tests/support/memory_file_system.h"
 #include "data/work_areas.h"
 #include "tests/support/recording_print_device.h"

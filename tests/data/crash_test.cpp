@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "data/key_expression.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "data_test_support.h"
 
 namespace cw::data {
@@ -85,7 +85,7 @@ int seq_of(const Table& t) { return std::stoi(trim(t.text("NOTES")).substr(4)); 
 void run_writer(FileSystem& fs, const std::string& dir, int first_seq, unsigned seed, int ops, int fd) {
   DataLocation loc(fs, dir);
   FixedClock clock;
-  WorkAreas areas(loc, clock);
+  WorkAreas areas(loc, clock, nullptr, cw::data::standard_key_expression);
   if (Status st = areas.use(kEstimate, kEstimate); !st.ok()) child_fail(fd, st);
   std::mt19937 rng(seed);
   const char* phases[] = {"1", "10", "2", "2A", "", "1 "};
@@ -191,7 +191,7 @@ Report read_report(int fd) {
   PosixFileSystem fs;
   DataLocation loc(fs, dir);
   FixedClock clock;
-  WorkAreas areas(loc, clock);
+  WorkAreas areas(loc, clock, nullptr, cw::data::standard_key_expression);
   Status st = areas.use(kEstimate, kEstimate);
   if (!st.ok()) return ::testing::AssertionFailure() << "reopen: " << st.message();
   Table* t = areas.current();
@@ -239,7 +239,7 @@ void prepare(const std::string& dir) {
   PosixFileSystem fs;
   DataLocation loc(fs, dir);
   FixedClock clock;
-  WorkAreas areas(loc, clock);
+  WorkAreas areas(loc, clock, nullptr, cw::data::standard_key_expression);
   ASSERT_OK(ensure_master_tables(areas));
   ASSERT_OK(create_estimate_files(areas, kEstimate));
 }

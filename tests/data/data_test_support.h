@@ -16,6 +16,7 @@
 #include "data/open_error.h"
 #include "data/table.h"
 #include "data/work_areas.h"
+#include "schema/layouts.h"
 
 namespace cw::data::testing {
 
@@ -44,7 +45,7 @@ struct MemoryData {
   MemoryFileSystem fs;
   DataLocation location{fs, "run"};
   FixedClock clock{Date{2026, 12, 22}};
-  WorkAreas areas{location, clock};
+  WorkAreas areas{location, clock, nullptr, cw::data::standard_key_expression};
   MemoryData() { fs.make_directory("run"); }
   TableEnv env() const { return areas.env(); }
 };

@@ -4,7 +4,7 @@
 
 #include "base/number_format.h"
 #include "data/dbf_file.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "data_test_support.h"
 
 namespace cw::data {

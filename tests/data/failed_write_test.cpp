@@ -3,7 +3,7 @@
 // the fault is gone, the table opens with its index whole.
 #include <gtest/gtest.h>
 
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "data_test_support.h"
 
 namespace cw::data {
@@ -39,7 +39,7 @@ TEST(FailedWrites, AreReportedAndLeaveTheFilesWhole) {
       DataLocation loc(faulty, "run");
       FixedClock clock;
       {
-        WorkAreas areas(loc, clock);
+        WorkAreas areas(loc, clock, nullptr, cw::data::standard_key_expression);
         ASSERT_OK(ensure_master_tables(areas));
         ASSERT_OK(create_estimate_files(areas, "F"));
       }
@@ -47,7 +47,7 @@ TEST(FailedWrites, AreReportedAndLeaveTheFilesWhole) {
       faulty.fail_at(op, n, FaultyFileSystem::Action::kFail, /*sticky=*/true);
       Status st;
       {
-        WorkAreas areas(loc, clock);
+        WorkAreas areas(loc, clock, nullptr, cw::data::standard_key_expression);
         st = run(areas);
       }
       const bool reached = faulty.count(op) - before >= n;
@@ -58,7 +58,7 @@ TEST(FailedWrites, AreReportedAndLeaveTheFilesWhole) {
         break;
       }
       EXPECT_FALSE(st.ok()) << "kind " << kind << " call " << n << ": a failed call reported as success";
-      WorkAreas again(loc, clock);
+      WorkAreas again(loc, clock, nullptr, cw::data::standard_key_expression);
       Status reopened = again.use("F", "F");
       ASSERT_TRUE(reopened.ok()) << "kind " << kind << " call " << n << ": " << reopened.message();
       Table* t = again.current();

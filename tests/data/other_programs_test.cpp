@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "data_test_support.h"
 #include "tests/support/file_bytes.h"
 

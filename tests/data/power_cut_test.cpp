@@ -34,7 +34,7 @@
 #include "data/dbf_file.h"
 #include "data/file_name.h"
 #include "data/key_expression.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "data/mem_file.h"
 #include "data_test_support.h"
 #include "tests/support/crash_file_system.h"
@@ -101,7 +101,7 @@ std::string index_of(const std::string& table) {
 ::testing::AssertionResult start_and_check(FileSystem& fs, DataState* out) {
   DataLocation loc(fs, kFolder);
   FixedClock clock(Date{2026, 12, 23});
-  WorkAreas areas(loc, clock);
+  WorkAreas areas(loc, clock, nullptr, cw::data::standard_key_expression);
   if (Status st = ensure_master_tables(areas); !st.ok()) return ::testing::AssertionFailure() << "start: " << st.message();
   std::vector<std::string> names;
   if (Status st = fs.list(kFolder, &names); !st.ok()) return ::testing::AssertionFailure() << st.message();
@@ -335,7 +335,7 @@ CrashFileSystem::Image make_prepared(bool fresh) {
   if (!fresh) {
     DataLocation loc(fs, kFolder);
     FixedClock clock(Date{2026, 12, 22});
-    WorkAreas areas(loc, clock);
+    WorkAreas areas(loc, clock, nullptr, cw::data::standard_key_expression);
     EXPECT_OK(ensure_master_tables(areas));
     EXPECT_OK(create_estimate_files(areas, "E1"));
     EXPECT_OK(create_estimate_files(areas, "E2"));
@@ -377,7 +377,7 @@ Reference reference_run(const Scenario& sc) {
   {
     DataLocation loc(counting, kFolder);
     FixedClock clock(Date{2026, 12, 23});
-    WorkAreas areas(loc, clock);
+    WorkAreas areas(loc, clock, nullptr, cw::data::standard_key_expression);
     ChangeRun run{areas, 0, {}};
     run.at_commit = [&] {
       DataState now;
@@ -427,7 +427,7 @@ TEST(PowerCut, EveryChangeAtEveryCutPointLeavesOpenableWholeData) {
           {
             DataLocation loc(fs, kFolder);
             FixedClock clock(Date{2026, 12, 23});
-            WorkAreas areas(loc, clock);
+            WorkAreas areas(loc, clock, nullptr, cw::data::standard_key_expression);
             ChangeRun run{areas, 0, {}};
             fs.cut_after(cut);
             (void)sc.run(run);
@@ -469,7 +469,7 @@ TEST(OneOffFailure, AtEveryWriteSyncAndRenameIsReportedAndLeavesWholeData) {
         {
           DataLocation loc(faulty, kFolder);
           FixedClock clock(Date{2026, 12, 23});
-          WorkAreas areas(loc, clock);
+          WorkAreas areas(loc, clock, nullptr, cw::data::standard_key_expression);
           ChangeRun run{areas, 0, {}};
           faulty.fail_at(op, n, FaultyFileSystem::Action::kFail, /*sticky=*/false);
           st = sc.run(run);

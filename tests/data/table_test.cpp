@@ -5,7 +5,7 @@
 #include <map>
 #include <random>
 
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "data_test_support.h"
 #include "tests/support/ntx_pages.h"
 

@@ -5,7 +5,7 @@
 
 #include "data/file_name.h"
 #include "data/file_services.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "data_test_support.h"
 #include "tests/support/estimate_lines.h"
 
@@ -369,7 +369,7 @@ TEST(AppendFrom, AFailureAnywhereTakesTheCopyBackWhole) {
         FaultyFileSystem fs(mem);
         DataLocation location(fs, "run");
         FixedClock clock{Date{2026, 12, 22}};
-        WorkAreas areas(location, clock);
+        WorkAreas areas(location, clock, nullptr, cw::data::standard_key_expression);
         ASSERT_OK(ensure_master_tables(areas));
         ASSERT_OK(create_estimate_files(areas, "SRC"));
         ASSERT_OK(create_estimate_files(areas, "DST"));
@@ -448,7 +448,7 @@ TEST(AppendFrom, AFailedReadPartWayTakesBackTheEntriesMade) {
   ReadFaultFileSystem fs(mem);
   DataLocation location(fs, "run");
   FixedClock clock{Date{2026, 12, 22}};
-  WorkAreas areas(location, clock);
+  WorkAreas areas(location, clock, nullptr, cw::data::standard_key_expression);
   ASSERT_OK(ensure_master_tables(areas));
   ASSERT_OK(create_estimate_files(areas, "SRC"));
   ASSERT_OK(create_estimate_files(areas, "DST"));

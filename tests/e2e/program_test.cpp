@@ -16,7 +16,7 @@
 #include "base/clock.h"
 #include "data/data_location.h"
 #include "data/file_system.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "data/work_areas.h"
 #include "pty_harness.h"
 #include "tests/support/file_bytes.h"

@@ -10,9 +10,9 @@
 
 #include "base/clock.h"
 #include "data/data_location.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "tests/support/memory_file_system.h"
-#include "data/module_params.h"
+#include "schema/module_params.h"
 #include "data/work_areas.h"
 #include "estimate/carry_over.h"
 #include "estimate/line_values.h"

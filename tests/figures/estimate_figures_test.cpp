@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "figures/estimate_figures.h"
 
 namespace cw::figures {

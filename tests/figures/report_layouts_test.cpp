@@ -7,7 +7,7 @@
 
 #include "base/clock.h"
 #include "data/data_location.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "data/work_areas.h"
 #include "figures/report_layouts.h"
 #include "tests/support/estimate_lines.h"

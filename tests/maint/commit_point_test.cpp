@@ -11,8 +11,8 @@
 
 #include "base/clock.h"
 #include "data/data_location.h"
-#include "data/layouts.h"
-#include "data/module_params.h"
+#include "schema/layouts.h"
+#include "schema/module_params.h"
 #include "data/work_areas.h"
 #include "maint/master_browse.h"
 #include "tests/support/crash_file_system.h"
@@ -27,7 +27,7 @@ struct CommitPointTest : ::testing::Test {
   data::CrashFileSystem fs;
   data::DataLocation location{fs, "/data"};
   FixedClock clock;
-  data::WorkAreas areas{location, clock};
+  data::WorkAreas areas{location, clock, nullptr, cw::data::standard_key_expression};
   cw::testing::TestConsole tc;
   ui::ColorScheme colors = ui::ColorScheme::for_display(true);
   ui::EntrySettings entry;
@@ -53,7 +53,7 @@ struct CommitPointTest : ::testing::Test {
     disk.power_cut(data::CrashFileSystem::Survival::kNothing, rng);
     data::DataLocation loc(disk, "/data");
     FixedClock c;
-    data::WorkAreas a(loc, c);
+    data::WorkAreas a(loc, c, nullptr, cw::data::standard_key_expression);
     std::vector<std::string> out;
     EXPECT_TRUE(a.use("ES_COSTH", "ES_COSTX").ok());
     EXPECT_TRUE(a.current()

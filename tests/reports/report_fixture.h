@@ -11,11 +11,11 @@
 
 #include "base/clock.h"
 #include "data/data_location.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "tests/support/estimate_lines.h"
 #include "tests/support/memory_file_system.h"
 #include "data/open_error.h"
-#include "data/settings.h"
+#include "schema/settings.h"
 #include "data/work_areas.h"
 #include "maint/current_estimate.h"
 #include "maint/module_env.h"

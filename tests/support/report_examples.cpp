@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/date.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "tests/support/estimate_lines.h"
 
 namespace cw::testing {

@@ -2,8 +2,8 @@
 // legend level, box, heading and browse row, to the character.
 #include <gtest/gtest.h>
 
-#include "data/layouts.h"
-#include "data/module_params.h"
+#include "schema/layouts.h"
+#include "schema/module_params.h"
 #include "data_test_support.h"
 
 namespace cw::data {
