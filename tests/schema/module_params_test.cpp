@@ -4,7 +4,7 @@
 
 #include "schema/layouts.h"
 #include "schema/module_params.h"
-#include "data_test_support.h"
+#include "tests/data/data_test_support.h"
 
 namespace cw::data {
 namespace {
