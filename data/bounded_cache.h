@@ -1,7 +1,7 @@
 #pragma once
 // A cache of at most `capacity` values by number, dropping the one used
 // longest ago when a new one would not fit. The index keeps its checked pages
-// in one (data/ntx_index.cpp): a page goes in only after it was read and
+// in one (data/ntx_page_cache.h): a page goes in only after it was read and
 // checked, and is replaced or dropped whenever the page is written or freed,
 // so a page found here is always what the file holds. The table file keeps
 // the records seeks found in one the same way (data/dbf_file.cpp).

@@ -2,7 +2,7 @@
 // A key index file (.ntx): a page-based B-tree of (key, record number)
 // entries kept in ascending order of the key bytes and, for equal keys, of
 // the record number. The file format is described in docs/ntx-format.md and
-// at the top of ntx_index.cpp.
+// in data/ntx_format.h.
 //
 // The header ties the index to its table: it holds the key expression, the
 // key length, a stamp chosen when the index is built (the table keeps the same

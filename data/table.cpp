@@ -44,6 +44,7 @@
 
 #include "data/file_name.h"
 #include "data/sorted_keys.h"
+#include "data/table_order.h"
 
 namespace cw::data {
 
@@ -214,31 +215,44 @@ Status Table::load_index_entry(bool keep) {
 Status Table::go_top() { return go_edge(true); }
 Status Table::go_bottom() { return go_edge(false); }
 
+// Runs `move` on the cursor of the current order: the attached index's key
+// order, or record order.
+Status Table::in_order(const std::function<Status(TableOrder&)>& move) {
+  if (index_) {
+    IndexOrder keys(*index_);
+    return from_index(move(keys));
+  }
+  RecordOrder records(record_count());
+  return move(records);
+}
+
+// Onto the record the cursor of the current order gave: through the index,
+// the record must carry its entry's key.
+Status Table::enter(uint32_t recno) { return index_ ? load_index_entry() : load(recno); }
+
 // The first or last record in the current order; an empty table is at its
 // end and before its beginning at once.
 Status Table::go_edge(bool top) {
   bof_ = false;
   walk_from_top_ = false;
-  if (index_) {
-    CW_RETURN_IF_ERROR(from_index(top ? index_->first() : index_->last()));
-    if (index_->eof()) {
-      set_eof();
-      bof_ = true;
-      // An empty index of a table with records leaves them all out.
-      if (record_count() > 0) return index_corrupted();
-      return Status::Ok();
-    }
-    CW_RETURN_IF_ERROR(load_index_entry());
-    walk_from_top_ = top;
-    walk_seen_ = 1;
-    return Status::Ok();
-  }
-  if (record_count() == 0) {
+  uint32_t at = 0;
+  CW_RETURN_IF_ERROR(in_order([&](TableOrder& order) { return order.edge(top, &at); }));
+  if (at == 0) {
     set_eof();
     bof_ = true;
+    // An empty index of a table with records leaves them all out.
+    if (index_ && record_count() > 0) return index_corrupted();
     return Status::Ok();
   }
-  return load(top ? 1 : record_count());
+  CW_RETURN_IF_ERROR(enter(at));
+  if (index_) {
+    // A walk in key order from the first record counts the entries it
+    // passes: one that reaches the end having seen fewer than the table's
+    // records found an index that leaves records out.
+    walk_from_top_ = top;
+    walk_seen_ = 1;
+  }
+  return Status::Ok();
 }
 
 Status Table::skip(long n, long* moved) {
@@ -246,31 +260,22 @@ Status Table::skip(long n, long* moved) {
   if (n > 0) {
     bof_ = false;
     if (!eof_) {
-      if (index_) {
-        // While on a record, the index cursor stands on its entry.
-        for (long i = 0; i < n; ++i) {
-          CW_RETURN_IF_ERROR(from_index(index_->next()));
-          if (index_->eof()) break;
-          ++m;
-          ++walk_seen_;
+      uint32_t at = recno_;
+      CW_RETURN_IF_ERROR(in_order([&](TableOrder& order) {
+        for (uint32_t next = 0; m < n; ++m, at = next) {
+          CW_RETURN_IF_ERROR(order.step(true, at, &next));
+          if (next == 0) break;
         }
-        if (m < n) {
-          const bool walked_all = walk_from_top_;
-          walk_from_top_ = false;
-          set_eof();
-          if (walked_all && walk_seen_ != record_count()) return index_corrupted();
-        } else {
-          CW_RETURN_IF_ERROR(load_index_entry());
-        }
+        return Status::Ok();
+      }));
+      if (index_) walk_seen_ += static_cast<uint32_t>(m);
+      if (m < n) {
+        const bool walked_all = index_ && walk_from_top_;
+        walk_from_top_ = false;
+        set_eof();
+        if (walked_all && walk_seen_ != record_count()) return index_corrupted();
       } else {
-        uint64_t left = record_count() - recno_;
-        if (static_cast<uint64_t>(n) > left) {
-          m = static_cast<long>(left);
-          set_eof();
-        } else {
-          m = n;
-          CW_RETURN_IF_ERROR(load(recno_ + static_cast<uint32_t>(n)));
-        }
+        CW_RETURN_IF_ERROR(enter(at));
       }
     }
   } else if (n < 0) {
@@ -279,39 +284,24 @@ Status Table::skip(long n, long* moved) {
     if (record_count() == 0) {
       bof_ = true;
     } else {
-      uint32_t cur = recno_;
-      bool at_end = eof_;
-      for (long i = 0; i < -n; ++i) {
-        if (at_end) {
+      uint32_t at = recno_;
+      const bool from_end = eof_;
+      CW_RETURN_IF_ERROR(in_order([&](TableOrder& order) {
+        for (long i = 0; i < -n; ++i) {
+          uint32_t prev = 0;
           // One step back from the end is the last record.
-          if (index_) {
-            CW_RETURN_IF_ERROR(from_index(index_->last()));
-            cur = index_->recno();
-          } else {
-            cur = record_count();
+          CW_RETURN_IF_ERROR(from_end && i == 0 ? order.edge(false, &prev) : order.step(false, at, &prev));
+          if (prev == 0 && !(from_end && i == 0)) {
+            // Before the first: stay on it.
+            bof_ = true;
+            return order.edge(true, &at);
           }
-          at_end = false;
+          at = prev;
           ++m;
-          continue;
         }
-        if (index_) {
-          CW_RETURN_IF_ERROR(from_index(index_->prev()));
-          if (index_->bof()) {
-            bof_ = true;
-            CW_RETURN_IF_ERROR(from_index(index_->first()));
-            break;
-          }
-          cur = index_->recno();
-        } else {
-          if (cur <= 1) {
-            bof_ = true;
-            break;
-          }
-          --cur;
-        }
-        ++m;
-      }
-      if (!at_end) CW_RETURN_IF_ERROR(index_ ? load_index_entry() : load(cur));
+        return Status::Ok();
+      }));
+      CW_RETURN_IF_ERROR(enter(at));
     }
   }
   if (moved) *moved = m;
@@ -501,52 +491,54 @@ Status Table::attach_index(std::string_view index_name) {
     if (!st.ok() && st.code() != Status::Code::kCorrupt) return st;
   }
 
-  if (!index_in_step_) {
-    // The table was changed while this index may not have followed (its
-    // stale mark is set): rebuild it from the table on the key it was built
-    // on, or, when the file was cut off too badly to tell, on the key this
-    // program uses for that index.
-    KeyExpression key;
-    bool have_key = st.ok() && KeyExpression::parse(idx->key_expr(), layout(), &key).ok() &&
-                    key.key_length() == idx->key_len();
-    if (!have_key && env_.known_key_expression) {
-      std::string known = env_.known_key_expression(clean, layout());
-      have_key = !known.empty() && KeyExpression::parse(known, layout(), &key).ok();
-    }
-    if (!have_key) return refused_index();
-    idx.reset();
-    if (cut_off_ && !read_only_) {
-      // Deletion is always followed at once by a pack, so deleted records
-      // in a table that was cut off (or whose pack failed) are the remains
-      // of a delete (or block delete) whose pack never finished: finish it,
-      // or a line the user had deleted would come back, and vanish again at
-      // the next pack even if edited in between.
-      bool rewritten = false;
-      CW_RETURN_IF_ERROR(drop_deleted(&rewritten));
-    }
-    CW_RETURN_IF_ERROR(failed_change(rebuild_index(path, key)));
-    return go_top();
-  }
-
+  if (!index_in_step_) return recover_index(clean, path, st.ok() ? std::move(idx) : nullptr);
   if (!st.ok()) return refused_index();
   if (idx->stamp() == 0 || idx->stamp() != dbf_->stamp()) return refused_index();
   KeyExpression key;
   if (!KeyExpression::parse(idx->key_expr(), layout(), &key).ok() || key.key_length() != idx->key_len()) {
     return refused_index();
   }
-  // Same stamp, other record count: the process stopped between writing the
-  // table and writing the index. The index is this table's, only behind;
-  // rebuild it (beside, then renamed) instead of failing. The same for one
-  // that does not hold an entry for every record it describes: a walk over
-  // it would pass records over.
+  // Same stamp, other record count: the process stopped between writing
+  // the table and writing the index. The index is this table's, only
+  // behind. The same for one that does not hold an entry for every record
+  // it describes: a walk over it would pass records over.
   if (idx->table_records() != record_count() || idx->entry_count() != idx->table_records()) {
-    idx.reset();
-    CW_RETURN_IF_ERROR(failed_change(rebuild_index(path, key)));
-    return go_top();
+    return recover_index(clean, path, std::move(idx));
   }
   index_ = std::move(idx);
   key_ = key;
   index_path_ = path;
+  return go_top();
+}
+
+// Recovery at open. The index file `found` (null when it is missing or
+// could not be read) may not have followed the table's last changes: the
+// table's stale mark was found set (a session cut off, a change made
+// without the index, a write that failed), or the index is this table's
+// but counts other records. It is rebuilt from the table (beside, then
+// renamed) on the key it was built on or, when the file was cut off too
+// badly to tell, on the key this program uses for that index name; a
+// table cut off with records marked deleted first has its pack finished.
+Status Table::recover_index(const std::string& index_name, const std::string& path, std::unique_ptr<NtxIndex> found) {
+  KeyExpression key;
+  bool have_key = found && KeyExpression::parse(found->key_expr(), layout(), &key).ok() &&
+                  key.key_length() == found->key_len();
+  if (!have_key && env_.known_key_expression) {
+    std::string known = env_.known_key_expression(index_name, layout());
+    have_key = !known.empty() && KeyExpression::parse(known, layout(), &key).ok();
+  }
+  if (!have_key) return refused_index();
+  found.reset();
+  if (!index_in_step_ && cut_off_ && !read_only_) {
+    // Deletion is always followed at once by a pack, so deleted records
+    // in a table that was cut off (or whose pack failed) are the remains
+    // of a delete (or block delete) whose pack never finished: finish it,
+    // or a line the user had deleted would come back, and vanish again at
+    // the next pack even if edited in between.
+    bool rewritten = false;
+    CW_RETURN_IF_ERROR(drop_deleted(&rewritten));
+  }
+  CW_RETURN_IF_ERROR(failed_change(rebuild_index(path, key)));
   return go_top();
 }
 

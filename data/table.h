@@ -56,6 +56,7 @@
 namespace cw::data {
 
 class SortedKeys;  // data/sorted_keys.h
+class TableOrder;  // data/table_order.h
 
 // The message of Status::Corrupt for an index that does not belong to its
 // table or is damaged; the table services add ": " and the index file name.
@@ -245,6 +246,9 @@ class Table {
   // The index is damaged: marks the table so the next attach rebuilds it and
   // returns the "index file corrupted: NAME" status.
   Status index_corrupted();
+  // Recovery at open: rebuilds an index that may not have followed the
+  // table (see table.cpp).
+  Status recover_index(const std::string& index_name, const std::string& path, std::unique_ptr<NtxIndex> found);
   // An index refused at attach (not this table's, or unreadable).
   Status refused_index() const;
   // A damaged-index status from the index, named and marked.
@@ -262,6 +266,8 @@ class Table {
   // `keep`: a record found by a seek, likely to be asked for again.
   Status load(uint32_t recno, bool keep = false);
   Status go_edge(bool top);
+  Status in_order(const std::function<Status(TableOrder&)>& move);
+  Status enter(uint32_t recno);
   void set_eof();
   Status position_index();  // the index cursor onto (key of buf_, recno_)
   Status begin_change();

@@ -48,7 +48,7 @@ Built build(const std::vector<std::string>& keys, std::vector<uint32_t> recnos =
 std::vector<std::string> ascending(size_t n) {
   std::vector<std::string> keys;
   for (size_t i = 0; i < n; ++i) {
-    char k[8];
+    char k[24];
     std::snprintf(k, sizeof k, "%04zu", i);
     keys.emplace_back(k, 4);
   }
