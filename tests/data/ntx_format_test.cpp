@@ -123,7 +123,7 @@ TEST(NtxFormat, BoundsOrderEqualKeysByRecordNumber) {
   EXPECT_EQ(n.bound(Target{"ZZZ", 0}, false), 5);
   // Keys compare as unsigned bytes: 0xE9 sorts after 'z'.
   const Node high = leaf_of(g, {{"zzz", 1}, {"\xE9zz", 1}});
-  EXPECT_EQ(high.bound(Target{"\xE9", 0}, false), 1);
+  EXPECT_EQ(high.bound(Target{std::string_view("\xE9\0\0", 3), 0}, false), 1);
 }
 
 TEST(NtxFormat, FitKeyCutsOrPadsWithBlanks) {
