@@ -19,7 +19,10 @@
 //                changed while its index may not have followed (a change was
 //                under way, or the table was changed without its index);
 //                the index is rebuilt when it is next attached
-//       21    8  reserved; ignored on reading, written 0
+//       21    4  this program's last committed appends: how many records
+//                the last commit added (0 when none, or when closed cleanly)
+//       25    3  the low 24 bits of the CRC-32 of those appended records
+//       28    1  reserved; ignored on reading, written 0
 //       29    1  code page mark: 01 = code page 437, the PC character set
 //                the text is in (written so that other readers decode it;
 //                ignored on reading)
@@ -51,10 +54,23 @@
 //
 // Appends and the record count. An appended record (and the end mark after
 // it) is written past the counted records at once, but the header's count
-// only at the commit point (commit()): the records are synced first, then the
-// count is written and synced. The count on disk therefore never counts a
-// record that is not on disk whole, whatever order the disk wrote in.
+// only at the commit point (commit()). While a session that changes the
+// table holds its stale mark (bytes 20, set and synced before its first
+// change), one sync makes a commit durable: the new count goes into the
+// header in one write with the count before the appends and a checksum of
+// the appended records (bytes 21-27), and the file is synced once. A crash
+// before that sync returns may leave on disk any part of those writes; when
+// the table is next opened with the mark still set, the appended records are
+// checked against the checksum, and if any is not there whole the count
+// before them holds: the change had not been confirmed. Without the mark
+// (a table of no index) the records are synced first, then the count is
+// written and synced. Either way the count as read never counts a record
+// that is not on disk whole. Rewriting a record of the last committed
+// appends first clears bytes 21-27 (synced), so that the checksum never
+// stands for bytes that changed after it was taken; closing clears them too.
 #include "data/dbf_file.h"
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -68,6 +84,20 @@ namespace cw::data {
 
 namespace {
 
+uint32_t crc_of(uint32_t crc, const char* p, size_t n) {
+  return static_cast<uint32_t>(::crc32(crc, reinterpret_cast<const Bytef*>(p), static_cast<uInt>(n)));
+}
+
+void put_le24(char* p, uint32_t v) {
+  for (int i = 0; i < 3; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+uint32_t get_le24(const char* p) {
+  uint32_t v = 0;
+  for (int i = 2; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+  return v;
+}
+
 constexpr size_t kHeaderSize = 32;
 constexpr size_t kDescriptorSize = 32;
 constexpr unsigned char kVersion = 0x03;
@@ -80,6 +110,8 @@ constexpr size_t kOffHeaderLen = 8;
 constexpr size_t kOffRecordLen = 10;
 constexpr size_t kOffStamp = 16;
 constexpr size_t kOffIndexState = 20;
+constexpr size_t kOffTailFrom = 21;
+constexpr size_t kOffTailCrc = 25;
 constexpr size_t kOffCodePage = 29;
 constexpr unsigned char kCodePage437 = 0x01;
 constexpr unsigned char kIndexStaleBit = 0x01;
@@ -224,12 +256,44 @@ Status DbfFile::open(FileSystem& fs, const std::string& path, bool writable, Dat
   if (static_cast<uint32_t>(layout.record_length()) != record_len) {
     return damaged(path, "field widths do not add up to the record length");
   }
-  if (static_cast<uint64_t>(header_len) + static_cast<uint64_t>(count) * record_len > size) {
-    return damaged(path, "record count past the end of the file");
-  }
   const uint32_t stamp = get_le32(head + kOffStamp);
   const bool stale = (static_cast<unsigned char>(head[kOffIndexState]) & kIndexStaleBit) != 0;
-  out->reset(new DbfFile(path, std::move(file), std::move(layout), header_len, count, stamp, stale, today));
+  uint32_t counted = count;
+  const uint32_t tail_n = get_le32(head + kOffTailFrom);
+  const uint32_t tail_from = tail_n <= count ? count - tail_n : count;
+  if (stale && tail_from < count) {
+    // A session that was cut off: the appends of its last commit count only
+    // when every one of them is on disk whole.
+    bool whole = static_cast<uint64_t>(header_len) + static_cast<uint64_t>(count) * record_len <= size;
+    if (whole) {
+      uint32_t crc = 0;
+      std::string chunk;
+      const uint64_t span = static_cast<uint64_t>(count - tail_from) * record_len;
+      for (uint64_t done = 0; done < span;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(span - done, 1 << 20));
+        chunk.resize(n);
+        const uint64_t at = header_len + static_cast<uint64_t>(tail_from) * record_len + done;
+        CW_RETURN_IF_ERROR(file->read_at(at, n, chunk.data(), &got));
+        if (got != n) break;
+        crc = crc_of(crc, chunk.data(), n);
+        done += n;
+      }
+      whole = (crc & 0xFFFFFFu) == get_le24(head + kOffTailCrc);
+    }
+    if (!whole) counted = tail_from;
+  }
+  if (static_cast<uint64_t>(header_len) + static_cast<uint64_t>(counted) * record_len > size) {
+    return damaged(path, "record count past the end of the file");
+  }
+  out->reset(new DbfFile(path, std::move(file), std::move(layout), header_len, counted, stamp, stale, today));
+  DbfFile& d = **out;
+  d.tail_from_ = std::min(tail_from, counted);
+  d.stored_tail_crc_ = counted == count ? get_le24(head + kOffTailCrc) : 0;
+  if (counted != count && writable) {
+    // The count that holds, on disk at once.
+    CW_RETURN_IF_ERROR(d.write_header_counts(counted, 0));
+    CW_RETURN_IF_ERROR(d.file_->sync());
+  }
   return Status::Ok();
 }
 
@@ -420,20 +484,67 @@ Status DbfFile::write_record(uint32_t recno, std::string_view bytes) {
   if (bytes.size() != static_cast<size_t>(layout_.record_length())) {
     return Status::Invalid(name_for_messages() + ": record of the wrong length");
   }
+  if (recno > tail_from_ && recno <= committed_count_) {
+    // A record of the last committed appends: their checksum goes first,
+    // durably, or a crash before this change's commit would make them look
+    // torn and take them back.
+    CW_RETURN_IF_ERROR(clear_tail());
+  }
+  if (recno > committed_count_) pending_crc_ok_ = false;
   dirty_ = true;
   kept_records_.drop(recno);
   CW_RETURN_IF_ERROR(write_at(record_offset(recno), bytes.data(), bytes.size()));
   return mark_updated();
 }
 
-Status DbfFile::write_count_and_date() {
-  char h[7];
-  put_date(h, today_);
-  put_le32(h + 3, count_);
+// Bytes 1-27 of the header in one write: the date, the count, and the
+// count before the appends of this commit with their checksum. One write,
+// so that no part of it can reach the disk without the rest (it lies in
+// the file's first sector).
+Status DbfFile::write_header_counts(uint32_t tail_from, uint32_t tail_crc) {
+  char h[kOffTailCrc + 3 - kOffDate];
+  char* at = h - kOffDate;  // at[offset] is header byte `offset`
+  put_date(at + kOffDate, today_);
+  put_le32(at + kOffCount, count_);
+  put_le16(at + kOffHeaderLen, static_cast<uint16_t>(header_len_));
+  put_le16(at + kOffRecordLen, static_cast<uint16_t>(layout_.record_length()));
+  std::memset(at + kOffRecordLen + 2, 0, kOffStamp - kOffRecordLen - 2);
+  put_le32(at + kOffStamp, stamp_);
+  at[kOffIndexState] = static_cast<char>(index_stale_ ? kIndexStaleBit : 0);
+  put_le32(at + kOffTailFrom, count_ - tail_from);
+  put_le24(at + kOffTailCrc, tail_crc & 0xFFFFFFu);
   CW_RETURN_IF_ERROR(write_at(kOffDate, h, sizeof h));
   date_written_ = true;
   header_count_ = count_;
+  tail_from_ = tail_from;
   return Status::Ok();
+}
+
+// The checksum of the records appended since the last commit, as they are
+// in the file now.
+Status DbfFile::appended_crc(uint32_t* crc) {
+  if (pending_crc_ok_) {
+    *crc = pending_crc_;
+    return Status::Ok();
+  }
+  uint32_t c = 0;
+  std::string chunk;
+  const uint32_t per = std::max<uint32_t>(1, (1u << 20) / static_cast<uint32_t>(layout_.record_length()));
+  for (uint32_t first = committed_count_ + 1; first <= count_; first += per) {
+    const uint32_t n = std::min(per, count_ - first + 1);
+    CW_RETURN_IF_ERROR(read_records(first, n, &chunk));
+    c = crc_of(c, chunk.data(), chunk.size());
+  }
+  *crc = c;
+  return Status::Ok();
+}
+
+void DbfFile::appended(std::string_view records) {
+  if (count_ == committed_count_) {
+    pending_crc_ = 0;
+    pending_crc_ok_ = true;
+  }
+  if (pending_crc_ok_) pending_crc_ = crc_of(pending_crc_, records.data(), records.size());
 }
 
 Status DbfFile::append_record(std::string_view bytes) {
@@ -444,6 +555,7 @@ Status DbfFile::append_record(std::string_view bytes) {
   std::string rec(bytes);
   rec += kEndMark;
   dirty_ = true;
+  appended(bytes);
   CW_RETURN_IF_ERROR(write_at(record_offset(count_ + 1), rec.data(), rec.size()));
   ++count_;
   return Status::Ok();
@@ -460,6 +572,7 @@ Status DbfFile::append_records(std::string_view records) {
   bytes.append(records);
   bytes += kEndMark;
   dirty_ = true;
+  appended(records);
   CW_RETURN_IF_ERROR(write_at(record_offset(count_ + 1), bytes.data(), bytes.size()));
   count_ += static_cast<uint32_t>(n);
   return Status::Ok();
@@ -481,25 +594,52 @@ Status DbfFile::records_past_count(uint32_t* out) {
 }
 
 Status DbfFile::set_index_state(uint32_t stamp, bool stale) {
-  char b[5];
+  // With the mark cleared, the last appends' checksum goes too: it is read
+  // only while the mark is set.
+  char b[kOffTailCrc + 3 - kOffStamp];
   put_le32(b, stamp);
-  b[4] = static_cast<char>(stale ? kIndexStaleBit : 0);
+  b[kOffIndexState - kOffStamp] = static_cast<char>(stale ? kIndexStaleBit : 0);
+  const uint32_t from = stale ? tail_from_ : header_count_;
+  put_le32(b + kOffTailFrom - kOffStamp, header_count_ - from);
+  put_le24(b + kOffTailCrc - kOffStamp, stale ? stored_tail_crc_ : 0);
   CW_RETURN_IF_ERROR(write_at(kOffStamp, b, sizeof b));
   CW_RETURN_IF_ERROR(file_->sync());
   stamp_ = stamp;
   index_stale_ = stale;
+  tail_from_ = from;
+  if (!stale) stored_tail_crc_ = 0;
+  return Status::Ok();
+}
+
+Status DbfFile::clear_tail() {
+  char b[kOffTailCrc + 3 - kOffTailFrom];
+  put_le32(b, 0);
+  put_le24(b + 4, 0);
+  CW_RETURN_IF_ERROR(write_at(kOffTailFrom, b, sizeof b));
+  CW_RETURN_IF_ERROR(file_->sync());
+  tail_from_ = header_count_;
+  stored_tail_crc_ = 0;
   return Status::Ok();
 }
 
 Status DbfFile::commit() {
   if (!dirty_ && header_count_ == count_) return Status::Ok();
-  CW_RETURN_IF_ERROR(file_->sync());
   if (header_count_ != count_) {
-    CW_RETURN_IF_ERROR(write_count_and_date());
-    CW_RETURN_IF_ERROR(file_->sync());
+    if (index_stale_) {
+      // One sync: the count comes with the checksum of what it adds.
+      uint32_t crc = 0;
+      CW_RETURN_IF_ERROR(appended_crc(&crc));
+      CW_RETURN_IF_ERROR(write_header_counts(committed_count_, crc));
+      stored_tail_crc_ = crc & 0xFFFFFFu;
+    } else {
+      CW_RETURN_IF_ERROR(file_->sync());
+      CW_RETURN_IF_ERROR(write_header_counts(count_, 0));
+    }
   }
+  CW_RETURN_IF_ERROR(file_->sync());
   dirty_ = false;
   committed_count_ = count_;
+  pending_crc_ok_ = false;
   return Status::Ok();
 }
 

@@ -3,10 +3,12 @@
 // written in place. The byte layout is described at the top of dbf_file.cpp.
 //
 // Every change is written to the file before the call returns; commit()
-// makes the changes durable. An appended record and the end mark go to the
-// file at once, the header's record count only at commit(), after the records
-// are synced: a crash before it leaves a file that holds more than its header
-// counts, and such a file opens with the counted records.
+// makes the changes durable, with one sync while the table carries its
+// stale mark. An appended record and the end mark go to the file at once,
+// the header's record count only at commit(), with a checksum of the
+// records it adds: a crash before the commit returns leaves a file whose
+// count holds only when those records are on disk whole (checked when it is
+// opened), and otherwise opens with the records counted before.
 //
 // The header's reserved bytes hold two values of this program's own, which
 // other dBASE readers ignore: the stamp of the index built for the table
@@ -113,6 +115,7 @@ class DbfFile {
   void take_back_appends(uint32_t keep) {
     count_ = std::min(count_, std::max(keep, committed_count_));
     kept_records_.clear();  // a record appended again under a number taken back is another record
+    pending_crc_ok_ = false;
   }
 
   // The commit point of the file: every record written so far is synced,
@@ -125,7 +128,10 @@ class DbfFile {
  private:
   DbfFile(std::string path, std::unique_ptr<File> file, TableLayout layout, uint32_t header_len,
           uint32_t count, uint32_t stamp, bool stale, Date today);
-  Status write_count_and_date();
+  Status write_header_counts(uint32_t tail_from, uint32_t tail_crc);
+  Status appended_crc(uint32_t* crc);
+  void appended(std::string_view records);
+  Status clear_tail();
   // Every write of this handle goes through here, so no kept block is older
   // than the file.
   Status write_at(uint64_t offset, const char* src, size_t n);
@@ -145,6 +151,14 @@ class DbfFile {
   uint32_t header_count_;  // the count written in the header
   uint32_t committed_count_;  // the count as of the last commit that succeeded
   bool dirty_ = false;     // records written since the last commit
+  // The last committed appends as the header describes them: the count
+  // before them and their checksum (see dbf_file.cpp).
+  uint32_t tail_from_ = 0;
+  uint32_t stored_tail_crc_ = 0;
+  // The checksum of the records appended since the last commit, while only
+  // appends made them.
+  uint32_t pending_crc_ = 0;
+  bool pending_crc_ok_ = false;
   uint32_t stamp_;
   bool index_stale_;
   Date today_;

@@ -67,14 +67,22 @@ Status read_state(FileSystem& fs, DataState* out) {
   for (const std::string& n : names) {
     const std::string path = join_path(kFolder, n);
     if (has_extension(n, "dbf")) {
-      std::unique_ptr<DbfFile> dbf;
-      CW_RETURN_IF_ERROR(DbfFile::open(fs, path, false, Date{}, &dbf));
+      // The records the header counts, read as another program reads them
+      // (the program's own checks at opening play no part: the state of an
+      // uncut run is what any reader must see).
+      std::unique_ptr<File> f;
+      CW_RETURN_IF_ERROR(fs.open(path, OpenMode::kRead, &f));
+      uint64_t size = 0;
+      CW_RETURN_IF_ERROR(f->size(&size));
+      std::string bytes(static_cast<size_t>(size), '\0');
+      size_t got = 0;
+      CW_RETURN_IF_ERROR(f->read_at(0, bytes.size(), bytes.data(), &got));
+      if (got < 12) return Status::Corrupt(n + ": no header");
+      const uint32_t count = get_le32(bytes.data() + 4);
+      const size_t header_len = get_le16(bytes.data() + 8), record_len = get_le16(bytes.data() + 10);
+      if (header_len + static_cast<uint64_t>(count) * record_len > got) return Status::Corrupt(n + ": cut short");
       std::vector<std::string>& recs = out->tables[upper_base(n)];
-      for (uint32_t i = 1; i <= dbf->record_count(); ++i) {
-        std::string r;
-        CW_RETURN_IF_ERROR(dbf->read_record(i, &r));
-        recs.push_back(std::move(r));
-      }
+      for (uint32_t i = 0; i < count; ++i) recs.push_back(bytes.substr(header_len + i * record_len, record_len));
     } else if (has_extension(n, "mem")) {
       std::unique_ptr<File> f;
       CW_RETURN_IF_ERROR(fs.open(path, OpenMode::kRead, &f));
@@ -233,6 +241,19 @@ const std::vector<Scenario>& scenarios() {
        [](ChangeRun& r) {
          CW_RETURN_IF_ERROR(r.areas.use("E1", "E1"));
          CW_RETURN_IF_ERROR(add_line(r.areas.current(), "5", "0042", 900));
+         return r.confirm();
+       }},
+      // The line just added is edited at once, then another added: each
+      // commit stands for records that a later change rewrote or extended.
+      {"add a line, edit it, add another", false,
+       [](ChangeRun& r) {
+         CW_RETURN_IF_ERROR(r.areas.use("E1", "E1"));
+         Table* t = r.areas.current();
+         CW_RETURN_IF_ERROR(add_line(t, "8", "0777", 902));
+         CW_RETURN_IF_ERROR(r.confirm());
+         CW_RETURN_IF_ERROR(t->replace("NOTES", std::string(60, 'e')));
+         CW_RETURN_IF_ERROR(r.confirm());
+         CW_RETURN_IF_ERROR(add_line(t, "2", "0778", 903));
          return r.confirm();
        }},
       {"edit a line's key and notes", false,
