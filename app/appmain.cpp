@@ -6,7 +6,7 @@
 #include "app/program.h"
 #include "app/setup.h"
 #include "app/title_screen.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "maint/picker.h"
 #include "ui/boxes.h"
 #include "ui/dialogs.h"

@@ -5,7 +5,7 @@
 #include "data/atomic_file.h"
 #include "data/file_name.h"
 #include "data/file_services.h"
-#include "data/settings.h"
+#include "schema/settings.h"
 
 namespace cw::data {
 

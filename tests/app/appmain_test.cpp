@@ -13,7 +13,7 @@
 #include "schema/layouts.h"
 #include "data/mem_file.h"
 #include "tests/data/data_test_support.h"
-#include "data/settings.h"
+#include "schema/settings.h"
 #include "tests/support/memory_file_system.h"
 #include "data/work_areas.h"
 #include "tests/support/recording_print_device.h"

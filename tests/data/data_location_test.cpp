@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "data/file_services.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "tests/support/crash_file_system.h"
 #include "data_test_support.h"
 

@@ -12,7 +12,7 @@
 
 #include "data/atomic_file.h"
 #include "data/file_services.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "data/mem_file.h"
 #include "tests/data/data_test_support.h"
 #include "tests/support/file_bytes.h"

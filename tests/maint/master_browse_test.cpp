@@ -29,7 +29,7 @@ struct MasterBrowseTest : ::testing::Test {
   data::FaultyFileSystem faulty{fs};  // armed only by the test of a failed write
   data::DataLocation location{faulty, "/data"};
   FixedClock clock;
-  data::WorkAreas areas{location, clock};
+  data::WorkAreas areas{location, clock, nullptr, data::standard_key_expression};
   cw::testing::TestConsole tc;
   ui::ColorScheme colors = ui::ColorScheme::for_display(true);
   ui::EntrySettings entry;
