@@ -6,7 +6,7 @@
 #include "base/errors.h"
 #include "maint/table_cursor.h"
 #include "ui/boxes.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "ui/browse.h"
 #include "ui/dialogs.h"
 #include "ui/entry.h"
