@@ -9,7 +9,7 @@
 #include "data/data_location.h"
 #include "data/dbf_file.h"
 #include "data/file_name.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "data/table.h"
 #include "tool/text_encoding.h"
 
