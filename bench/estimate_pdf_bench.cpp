@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "base/clock.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "data/record.h"
 #include "data/table.h"
 #include "data/work_areas.h"

@@ -16,7 +16,7 @@
 #include "base/number_format.h"
 #include "base/text.h"
 #include "data/file_name.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "data/record.h"
 #include "figures/estimate_figures.h"
 #include "figures/room_measures.h"

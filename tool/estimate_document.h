@@ -33,7 +33,7 @@
 #include <string>
 
 #include "base/date.h"
-#include "data/settings.h"
+#include "schema/settings.h"
 #include "data/status.h"
 #include "data/table.h"
 #include "reports/pdf/pdf_render.h"

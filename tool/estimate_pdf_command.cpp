@@ -6,7 +6,7 @@
 #include "data/atomic_file.h"
 #include "data/file_name.h"
 #include "data/file_system.h"
-#include "data/layouts.h"
+#include "schema/layouts.h"
 #include "tool/commands.h"
 #include "tool/data_session.h"
 #include "tool/estimate_document.h"
