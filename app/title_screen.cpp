@@ -46,7 +46,7 @@ void show_title_screen(ui::Console& console) {
 }
 
 void draw_logo(ui::Screen& screen, const ui::ColorScheme& colors) {
-  const std::string previous = screen.set_color(colors.logocolor);
+  const auto previous = screen.set_color(colors.logocolor);
   screen.clear_rect(16, 0, 22, 10);
   const char h = static_cast<char>(196), v = static_cast<char>(179);
   screen.write(16, 0, std::string(1, static_cast<char>(218)) + std::string(9, h) + static_cast<char>(191));

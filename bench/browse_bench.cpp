@@ -81,7 +81,7 @@ Result measure(const std::vector<int>& lead, int measured_key, int count, bool c
   cw::testing::RecordingSound sound;
   cw::testing::TestPacer pacer;
   cw::ui::Console console(display, source, sound, pacer);
-  console.screen().set_color("W+/B,N/W");
+  console.screen().set_color(cw::ui::color_setting("W+/B,N/W"));
   cw::testing::CountingCursor table(1000000);
 
   // Idle call k + 1 comes after key k; the measured keys start after the lead.

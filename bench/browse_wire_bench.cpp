@@ -339,11 +339,11 @@ int child_main(const std::string& dir, const char* name, const char* index, bool
   ui::Console console(display, keys, sound, pacer);
 
   ui::Screen& s = console.screen();
-  s.set_color("w+/n,n/w");
+  s.set_color(cw::ui::color_setting("w+/n,n/w"));
   s.clear();
   s.write(0, 0, std::string(80, ' '), 0x70);
   s.write(0, 31, "Standard costcodes", 0x70);
-  s.set_color("W+/B,N/W");
+  s.set_color(cw::ui::color_setting("W+/B,N/W"));
   ui::exploding_box(console, 2, 1, 22, 78, {.frame = ui::Frame::kSingle});
 
   cw::maint::TableCursor cursor(

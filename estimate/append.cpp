@@ -60,7 +60,7 @@ void append_from_estimate(maint::ModuleEnv& env, const data::ModuleParams& param
   ui::Screen& s = env.screen();
   const ui::SavedRegion screen_before = s.save_all();
   std::string from_phase(kPhaseWidth, ' '), thru_phase(kPhaseWidth, ' ');
-  const std::string color_before = s.color();
+  const ui::ColorPair color_before = s.colors();
   const int area_before = env.data.selected();
   const bool from_browser = params.module == data::Module::kEstimateLines;
 

@@ -21,7 +21,7 @@ double run_calculator(ui::Console& console, const ui::ColorScheme& colors, ui::E
             bool adding) {
   ui::Screen& s = console.screen();
   ui::exploding_box(console, 11, 2, 18, 40, {.frame = ui::Frame::kDoubleSides});
-  const std::string form_color = s.set_color(colors.panelcolor);
+  const auto form_color = s.set_color(colors.panelcolor);
   s.write(12, 4, "Length:");
   s.write(13, 4, " Width:");
   s.write(14, 4, "Height:");

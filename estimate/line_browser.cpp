@@ -132,14 +132,14 @@ class LineBrowser {
   data::Table& lines_;
   CarryOver& carry_;
   int lookup_key_;
-  std::string colors_;  // SAYCOLOR + "," + GETCOLOR
+  ui::ColorSetting colors_;  // SAYCOLOR and GETCOLOR
 };
 
 // DEVBROW: the legend, the box with the estimate on its top edge, the browse.
 void browse_lines(maint::ModuleEnv& env, const data::ModuleParams& params, const maint::CurrentEstimate& estimate,
              data::Table& lines, CarryOver& carry, int lookup_key) {
   ui::Screen& s = env.screen();
-  const std::string previous = s.set_color("I");
+  const auto previous = s.set_color(ui::inverse_color());
   ui::line_browse_legend(s, env.colors);
   s.set_color(line_browse_colors(env.console.is_color()));
   const data::BoxCorners& box = params.box;
@@ -163,7 +163,7 @@ void show_totals(ui::Console& console, const ui::ColorScheme& colors, data::Tabl
   ui::Screen& s = console.screen();
   const uint32_t recno = lines.recno();
   const ui::SavedRegion under = s.save(8, 16, 21, 65);
-  const std::string previous = s.set_color(colors.menucolor);
+  const auto previous = s.set_color(colors.menucolor);
 
   LineAmounts totals;
   check(figures::table_totals(lines, &totals), "TOTALUP");

@@ -24,7 +24,8 @@ constexpr const char* kDeprecPicture = "999";
 // The mark that the quantity is not the calculator's result.
 void quantity_mark(ui::Console& console) {
   ui::Screen& s = console.screen();
-  const std::string previous = s.set_color(console.is_color() ? "*n/w" : "+w/n");
+  static const ui::ColorSetting kOnColor = ui::color_setting("*n/w"), kOnMono = ui::color_setting("+w/n");
+  const auto previous = s.set_color(console.is_color() ? kOnColor : kOnMono);
   s.write(12, 61, "*");
   s.set_color(previous);
 }

@@ -28,14 +28,17 @@ void frames(ui::Console& console, const ui::ColorScheme& colors, std::initialize
   for (const auto& b : boxes)
     ui::exploding_box(console, b.top, b.left, b.bottom, b.right, {.frame = ui::Frame::kDoubleSides});
   ui::Screen& s = console.screen();
-  const std::string previous = s.set_color(colors.panelcolor);
+  const auto previous = s.set_color(colors.panelcolor);
   for (const auto& l : labels) s.write(l.row, l.col, l.text);
   s.set_color(previous);
 }
 
 }  // namespace
 
-std::string line_browse_colors(bool is_color) { return is_color ? "+w/b,I" : "+w/n,I"; }
+const ui::ColorSetting& line_browse_colors(bool is_color) {
+  static const ui::ColorSetting kOnColor = ui::color_setting("+w/b,I"), kOnMono = ui::color_setting("+w/n,I");
+  return is_color ? kOnColor : kOnMono;
+}
 
 void draw_phase_frame(ui::Console& console, const ui::ColorScheme& colors) {
   frames(console, colors, {{3, 12, 5, 68}}, {{4, 15, "Phase:"}, {4, 28, "Description:"}});

@@ -10,6 +10,7 @@
 //            rows 20-22, columns 2-77    notes (21, 11)
 #include <string>
 
+#include "ui/color.h"
 #include "estimate/line_values.h"
 #include "ui/color_scheme.h"
 #include "ui/console.h"
@@ -18,7 +19,7 @@ namespace cw::estimate {
 
 // SAYCOLOR + "," + GETCOLOR of the line browser: bright white on blue (on
 // black on a monochrome display), the highlight in inverse.
-std::string line_browse_colors(bool is_color);
+const ui::ColorSetting& line_browse_colors(bool is_color);
 
 // ESTHEADS1, ESTHEADS2, ESTHEADS3: the frames in the current colour, the
 // labels in the panel colour. The first also puts its hint on row 24.

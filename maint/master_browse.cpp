@@ -25,7 +25,9 @@ using ui::BrowseMode;
 using ui::BrowseResult;
 namespace key = ui::key;
 
-constexpr const char* kGetColor = "I";
+// The browse's colours: its text (SAYCOLOR) with entries in inverse ("I").
+const ui::ColorSetting kBrowseOnColor = ui::color_setting("+w/b,I");
+const ui::ColorSetting kBrowseOnMono = ui::color_setting("+w/n,I");
 constexpr const char* kConfirmDeletion = "Confirm deletion";
 constexpr const char* kDeleting = "Deleting ..";
 
@@ -48,13 +50,14 @@ const data::TableLayout* expected_layout(data::EntryForm form) {
 // One browse: the state ACTS works on.
 class MasterBrowse {
  public:
-  MasterBrowse(ModuleEnv& env, const data::ModuleParams& params, CurrentEstimate& estimate, std::string text_color)
-      : env_(env), params_(params), estimate_(estimate), text_color_(std::move(text_color)) {}
+  MasterBrowse(ModuleEnv& env, const data::ModuleParams& params, CurrentEstimate& estimate,
+               const ui::ColorSetting& browse_colors)
+      : env_(env), params_(params), estimate_(estimate), browse_colors_(browse_colors) {}
 
   // ITEMBROW.
   void run() {
     ui::Screen& s = env_.screen();
-    const std::string before = s.color();
+    const ui::ColorPair before = s.colors();
     ui::legend_by_number(params_.legend_level, s, env_.colors);
     s.set_color(browse_colors());
     const data::BoxCorners& box = params_.box;
@@ -73,7 +76,7 @@ class MasterBrowse {
 
  private:
   data::Table& table() { return *env_.data.current(); }
-  std::string browse_colors() const { return text_color_ + "," + kGetColor; }
+  const ui::ColorSetting& browse_colors() const { return browse_colors_; }
   bool level6() const { return params_.legend_level == 6; }
 
   // ACTS: every branch ends in the browse colours.
@@ -133,7 +136,7 @@ class MasterBrowse {
     ui::Screen& s = env_.screen();
     std::string number(8, ' ');
     const ui::SavedRegion under = s.save(11, 1, 24, 79);
-    const std::string previous = s.set_color(env_.colors.menucolor);
+    const auto previous = s.set_color(env_.colors.menucolor);
     ui::show_bottom_message(s, env_.colors, "Alphanumeric field, max 8 digits long");
     ui::set_cursor_lines(s, 6, 7);
     ui::exploding_box(env_.console, 11, 24, 13, 55, {.frame = ui::Frame::kDoubleSides, .shadow = true});
@@ -228,7 +231,7 @@ class MasterBrowse {
     const ui::SavedRegion box_area = s.save(9, 25, 16, 57);
     const ui::SavedRegion row24 = s.save(24, 0, 24, 79);
     std::string from_code(4, ' '), thru_code(4, ' ');
-    const std::string previous = s.set_color(env_.colors.menucolor);
+    const auto previous = s.set_color(env_.colors.menucolor);
     ui::set_cursor_lines(s, 6, 7);
     ui::exploding_box(env_.console, 9, 25, 15, 55, {.frame = ui::Frame::kDoubleSides, .shadow = true});
     s.write(9, 34, "Block delete");
@@ -273,7 +276,7 @@ class MasterBrowse {
   ModuleEnv& env_;
   const data::ModuleParams& params_;
   CurrentEstimate& estimate_;
-  std::string text_color_;
+  ui::ColorSetting browse_colors_;
   ui::Browser* browser_ = nullptr;
 };
 
@@ -322,10 +325,10 @@ void run_master_browse(ModuleEnv& env, const data::ModuleParams& params, Current
   if (const data::TableLayout* expected = expected_layout(params.form)) st = data::check_fields(*env.data.current(), *expected);
   if (st.ok()) data::fatal_unless_ok(env.data.current()->go_top(), "MANITEM");
   const int cursor_top_before = ui::cursor_top_line(s), cursor_bottom_before = ui::cursor_bottom_line(s);
-  const std::string text_color = env.console.is_color() ? "+w/b" : "+w/n";  // SAYCOLOR
+  const ui::ColorSetting& browse_colors = env.console.is_color() ? kBrowseOnColor : kBrowseOnMono;
   s.clear_rect(24, 0, 24, 79);
   if (st.ok()) {
-    MasterBrowse(env, params, estimate, text_color).run();
+    MasterBrowse(env, params, estimate, browse_colors).run();
   } else {
     report_failure(env, st);
   }

@@ -38,12 +38,12 @@ struct Picker {
   bool search_enabled;
   std::string srchstr;
   int toprow, mid;
-  std::string box_color;
+  ui::ColorSetting box_color;
 
   // Shows the search text in the box's top edge and seeks it (FINDIT).
   ui::BrowseResult findit() {
     ui::Screen& s = console.screen();
-    const std::string previous = s.set_color(box_color);
+    const auto previous = s.set_color(box_color);
     if (!srchstr.empty()) {
       std::string shown = srchstr;
       shown.resize(kMaxSearch, ' ');
@@ -100,7 +100,8 @@ void pick_from_list(ui::Console& console, data::WorkAreas& data, const ui::Color
   data::Table* table = data.current();
   if (!table) throw FatalError("HELPLOOK", "database required");
 
-  const std::string box_color = list.box_color.empty() ? "+w/b" : list.box_color;
+  static const ui::ColorSetting kPickerBox = ui::color_setting("+w/b");
+  const ui::ColorSetting box_color = list.box_color ? *list.box_color : kPickerBox;
 
   // One column: the first field, blanks up to the width of the table's first
   // field (or of the first heading), then the second field.
@@ -121,7 +122,7 @@ void pick_from_list(ui::Console& console, data::WorkAreas& data, const ui::Color
   const int mid = list.left + (list.right - list.left) / 2 - 4;
   check(table->go_top(), "HELPLOOK");
 
-  const std::string oldcolor = s.set_color(box_color);
+  const auto oldcolor = s.set_color(box_color);
   ui::exploding_box(console, list.top, list.left, list.bottom, list.right,
                     {.frame = ui::Frame::kDoubleSides, .shadow = true});
   ui::show_bottom_message(s, colors, "Move highlight bar to selection and press Enter");

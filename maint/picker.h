@@ -5,9 +5,11 @@
 // the table stays on the highlighted record, and when the picker was opened
 // from an entry field by a hot key the field receives the entry's key.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "data/work_areas.h"
+#include "ui/color.h"
 #include "ui/color_scheme.h"
 #include "ui/console.h"
 
@@ -22,7 +24,7 @@ struct PickList {
   std::string head1;
   PickColumn field2;     // optional second column
   std::string head2;
-  std::string box_color;  // "+w/b" when empty
+  std::optional<ui::ColorSetting> box_color;  // "+w/b" when left out
   int top = 0, left = 0, bottom = 0, right = 0;
 };
 

@@ -57,7 +57,7 @@ std::optional<std::string> ask_text_file_name(ReportContext& r) {
   maint::ModuleEnv& env = r.env;
   ui::Screen& s = env.screen();
   std::string name(8, ' ');
-  const std::string previous = s.set_color(env.colors.panelcolor);
+  const auto previous = s.set_color(env.colors.panelcolor);
   ui::show_bottom_message(s, env.colors, "Enter max 8-digit text filename. System shall add (.prn) extension");
   ui::set_cursor_lines(s, 6, 7);
   ui::exploding_box(env.console, 18, 28, 20, 51,

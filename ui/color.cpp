@@ -1,5 +1,8 @@
 #include "ui/color.h"
 
+#include <stdexcept>
+#include <string>
+
 #include <cctype>
 #include <string>
 
@@ -78,6 +81,18 @@ std::optional<ColorPair> parse_color(std::string_view color_text, ColorPair prev
     }
   }
   return out;
+}
+
+ColorSetting color_setting(std::string_view color_text) {
+  // Parsed over two opposite colours: a half the string gives comes out
+  // the same over both.
+  const auto low = parse_color(color_text, ColorPair{0x00, 0x00});
+  const auto high = parse_color(color_text, ColorPair{0xff, 0xff});
+  if (!low || !high) throw std::logic_error("not a colour string: " + std::string(color_text));
+  ColorSetting s;
+  if (low->standard == high->standard) s.standard = low->standard;
+  if (low->enhanced == high->enhanced) s.enhanced = low->enhanced;
+  return s;
 }
 
 }  // namespace cw::ui

@@ -3,12 +3,13 @@
 namespace cw::ui {
 
 ColorScheme ColorScheme::for_display(bool is_color) {
+  auto c = [](const char* text) { return color_setting(text); };
   if (is_color) {
-    return ColorScheme{"w+/n,n/w", "W+/B,W+/R", "N/W,W+/R", "R/W",
-                       "+w/r,n/w", "+w/r",      "+r/n",     "W+/BG,W+/R"};
+    return ColorScheme{c("w+/n,n/w"), c("W+/B,W+/R"), c("N/W,W+/R"), c("R/W"),
+                       c("+w/r,n/w"), c("+w/r"),      c("+r/n"),     c("W+/BG,W+/R")};
   }
-  return ColorScheme{"w+/n,n/w", "W/N,N/W", "N/W,W/N", "+W/N",
-                     "+w/n,n/w", "+w/n",    "w/n",     "W/N,N/W"};
+  return ColorScheme{c("w+/n,n/w"), c("W/N,N/W"), c("N/W,W/N"), c("+W/N"),
+                     c("+w/n,n/w"), c("+w/n"),    c("w/n"),     c("W/N,N/W")};
 }
 
 }  // namespace cw::ui

@@ -16,21 +16,28 @@ Coord popup_left(int length) { return std::max(0, 74 - length) / 2.0; }
 
 int length_of(std::string_view s) { return static_cast<int>(s.size()); }
 
-std::string by_display(const Console& console, const char* color, const char* mono) {
-  return console.is_color() ? color : mono;
-}
+// The dialogs' own colours, each a colour display's and a monochrome one's.
+struct DisplayColors {
+  ColorSetting color, mono;
+  const ColorSetting& on(const Console& console) const { return console.is_color() ? color : mono; }
+};
+const ColorSetting kWaitBox = color_setting("+GR/N");
+const ColorSetting kWaitText = color_setting("+GR*/N");
+const DisplayColors kQuestionBox{color_setting("W/RB"), color_setting("W/N")};
+const DisplayColors kErrorBox{color_setting("W/R"), color_setting("W/N")};
+const DisplayColors kAlarmText{color_setting("+W/R"), color_setting("+W/N")};
 
 }  // namespace
 
 bool show_wait_box(Console& console, WaitBoxState& state, std::string_view message) {
   Screen& screen = console.screen();
-  const std::string previous = screen.set_color("+GR/N");
+  const ColorPair previous = screen.set_color(kWaitBox);
   state.shown_once = true;
   state.left = popup_left(length_of(message));
   state.right = 79 - state.left;
   state.under = screen.save(11, whole(state.left), 14, whole(state.right + 2));
   shadowed_box(screen, 11, state.left, 13, state.right);
-  screen.set_color("+GR*/N");
+  screen.set_color(kWaitText);
   screen.write(12, whole(state.left + 3), message);
   console.tone(800, 1);
   console.tone(1600, 1);
@@ -63,10 +70,9 @@ bool ask_yes_no(Console& console, std::string_view message, std::string_view mes
     line1 += "? Y/N ";
     left = popup_left(length_of(line1));
   }
-  const std::string box = colors.box.empty() ? by_display(console, "W/RB", "W/N") : colors.box;
-  const std::string text = colors.text ? *colors.text : "+" + box;
-
-  const std::string previous = screen.set_color(box);
+  const ColorPair previous = screen.set_color(colors.box ? *colors.box : kQuestionBox.on(console));
+  // Text colour left out: the box colour made bright.
+  const ColorPair text = colors.text ? colors.text->over(screen.colors()) : screen.colors().bright();
   const SavedRegion under = screen.save(top, whole(left), 23, whole(81 - left));
   shadowed_box(screen, top, left, 22, 79 - left, {.frame = Frame::kDoubleTopBottom});
   screen.set_color(text);
@@ -88,10 +94,8 @@ bool ask_yes_no(Console& console, std::string_view message, std::string_view mes
 bool show_error(Console& console, std::string_view message, const PopupColors& colors, bool sound) {
   Screen& screen = console.screen();
   const Coord left = popup_left(std::max(length_of(message), 35));
-  const std::string box = colors.box.empty() ? by_display(console, "W/R", "W/N") : colors.box;
-  const std::string text = colors.text ? *colors.text : by_display(console, "+W/R", "+W/N");
-
-  const std::string previous = screen.set_color(box);
+  const ColorSetting text = colors.text ? *colors.text : kAlarmText.on(console);
+  const ColorPair previous = screen.set_color(colors.box ? *colors.box : kErrorBox.on(console));
   const SavedRegion under = screen.save(19, whole(left), 23, whole(81 - left));
   shadowed_box(screen, 19, left, 22, 79 - left, {.frame = Frame::kDoubleTopBottom, .title = "ERROR"});
   screen.set_color(text);
@@ -110,7 +114,7 @@ bool show_error(Console& console, std::string_view message, const PopupColors& c
 bool printer_ready(Console& console, Printer& printer) {
   if (!printer.is_ready()) {
     Screen& screen = console.screen();
-    const std::string previous = screen.set_color(by_display(console, "+W/R", "+W/N"));
+    const ColorPair previous = screen.set_color(kAlarmText.on(console));
     const SavedRegion under = screen.save(9, 11, 15, 69);
     shadowed_box(screen, 9, 11, 14, 67, {.frame = Frame::kDoubleTopBottom, .title = "Printer Error"});
     screen.write(10, 13, "Common problems include: out of paper, paper jammed,");

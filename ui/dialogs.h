@@ -37,10 +37,10 @@ bool hide_wait_box(Console& console, WaitBoxState& state);
 // `text` colour that is given is used as it is, even empty; one left out is
 // the dialog's own choice (see each dialog).
 struct PopupColors {
-  std::string box;
-  std::optional<std::string> text;
+  std::optional<ColorSetting> box;   // left out: the dialog's own
+  std::optional<ColorSetting> text;
   // Box and text in one colour, as the modules show their errors.
-  static PopupColors both(const std::string& color) { return {color, color}; }
+  static PopupColors both(const ColorSetting& color) { return {color, color}; }
 };
 
 // YES_NO. Asks a yes/no question and waits until Y, y, N or n is typed; every other

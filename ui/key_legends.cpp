@@ -18,7 +18,7 @@ struct KeyPiece {
 // the key letters in their own colour, filling the gaps of the base text.
 void legend(Screen& screen, const ColorScheme& colors, int base_col, const char* base,
             const std::vector<KeyPiece>& keys) {
-  const std::string previous = screen.set_color(colors.menucolor);
+  const auto previous = screen.set_color(colors.menucolor);
   screen.write(24, 0, pattern_row());
   screen.write(24, base_col, base);
   screen.set_color(colors.redonwhite);
@@ -57,11 +57,11 @@ void run_form_with_save_legend(Screen& screen, const ColorScheme& colors, const 
   screen.set_color(colors.menucolor);
   screen.write(24, 0, pattern_row());
   screen.write(24, 25, "save edits         exit without saving ");
-  const std::string menu = screen.set_color(colors.redonwhite);
+  const auto menu = screen.set_color(colors.redonwhite);
   screen.write(24, 15, " <Ctrl-W> ");
   screen.write(24, 38, "<Esc>");
   screen.set_color(menu);
-  screen.set_color("I");
+  screen.set_color(inverse_color());
   form();
   screen.restore(beforeadd);
 }

@@ -9,7 +9,7 @@ namespace cw::ui {
 namespace {
 
 void message_row(Screen& screen, const ColorScheme& colors, int row, std::string_view text) {
-  const std::string previous = screen.set_color(colors.menucolor);
+  const auto previous = screen.set_color(colors.menucolor);
   screen.write(row, 0, pattern_row());
   center(screen, row, " " + std::string(text) + " ");
   screen.set_color(previous);
@@ -31,13 +31,13 @@ void show_bottom_message(Screen& screen, const ColorScheme& colors, std::string_
 }
 
 void clear_bottom_message(Screen& screen, const ColorScheme& colors) {
-  const std::string previous = screen.set_color(colors.menucolor);
+  const auto previous = screen.set_color(colors.menucolor);
   screen.write(24, 0, pattern_row());
   screen.set_color(previous);
 }
 
 void clear_work_area(Screen& screen, const ColorScheme& colors) {
-  const std::string previous = screen.set_color(colors.plain);
+  const auto previous = screen.set_color(colors.plain);
   screen.clear_rect(1, 0, 23, 79);
   screen.set_color(previous);
 }

@@ -6,15 +6,6 @@ namespace cw::ui {
 
 Screen::Screen() : cells_(kRows * kCols) {}
 
-std::string Screen::set_color(std::string_view color_text) {
-  std::string previous = color_text_;
-  if (auto pair = parse_color(color_text, colors_)) {
-    colors_ = *pair;
-    color_text_ = std::string(color_text);
-  }
-  return previous;
-}
-
 void Screen::write(int row, int col, std::string_view text) { write(row, col, text, colors_.standard); }
 
 void Screen::write(int row, int col, std::string_view text, uint8_t attr) {

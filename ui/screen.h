@@ -37,10 +37,14 @@ class Screen {
   Cell& at(int row, int col) { return cells_[row * kCols + col]; }
   static bool inside(int row, int col) { return row >= 0 && row < kRows && col >= 0 && col < kCols; }
 
-  // Current colour. set_color returns the previous colour string; a string
-  // that is not a colour string leaves the colour as it was.
-  std::string set_color(std::string_view color_text);
-  const std::string& color() const { return color_text_; }
+  // Current colours. set_color returns the previous ones, for the caller
+  // to put back.
+  ColorPair set_color(ColorPair colors) {
+    const ColorPair previous = colors_;
+    colors_ = colors;
+    return previous;
+  }
+  ColorPair set_color(const ColorSetting& setting) { return set_color(setting.over(colors_)); }
   ColorPair colors() const { return colors_; }
   uint8_t standard_attr() const { return colors_.standard; }
   uint8_t enhanced_attr() const { return colors_.enhanced; }
@@ -92,7 +96,6 @@ class Screen {
 
  private:
   std::vector<Cell> cells_;
-  std::string color_text_ = "W/N,N/W";
   ColorPair colors_;
   int cursor_row_ = 0, cursor_col_ = 0;
   bool cursor_on_ = true;

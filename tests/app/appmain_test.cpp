@@ -418,7 +418,7 @@ TEST_F(MonochromeAppTest, MonochromeColoursAndNoExplosion) {
   keys({'x', key::kEnter});
   quit_keys();
   appmain(p);
-  EXPECT_EQ(p.colors.menucolor, "N/W,W/N");
+  EXPECT_EQ(p.colors.menucolor, cw::ui::color_setting("N/W,W/N"));
   EXPECT_EQ(seen(1).at(12, 47).attr, 0x07);  // the date field: enhanced W/N
   EXPECT_EQ(seen(0).at(22, 10).attr, 0x70);  // no shadow under the title box
   EXPECT_EQ(tc.pacer.total, 0);

@@ -24,12 +24,12 @@ struct Fixture : ::testing::Test {
 using MessageRows = Fixture;
 
 TEST_F(MessageRows, TopMessageCentresTextOnThePattern) {
-  screen.set_color("GR/B");
+  screen.set_color(cw::ui::color_setting("GR/B"));
   ui::show_top_message(screen, colors, "Estimate identification");
   EXPECT_EQ(screen.row_text(0), shade(27) + " Estimate identification " + shade(28));
   EXPECT_EQ(screen.at(0, 0).attr, 0x70);   // black on white
   EXPECT_EQ(screen.at(0, 30).attr, 0x70);
-  EXPECT_EQ(screen.color(), "GR/B");       // colour set back
+  EXPECT_EQ(screen.colors(), cw::ui::color_setting("GR/B").over({}));       // colour set back
 }
 
 TEST_F(MessageRows, BotMessageLongestTextStartsInColumnFour) {
@@ -40,14 +40,14 @@ TEST_F(MessageRows, BotMessageLongestTextStartsInColumnFour) {
 
 TEST_F(MessageRows, BotClearAndClearMid) {
   screen.fill_rect(0, 0, 24, 79, 'x', 0x1F);
-  screen.set_color("R/G");
+  screen.set_color(cw::ui::color_setting("R/G"));
   ui::clear_bottom_message(screen, colors);
   ui::clear_work_area(screen, colors);
   EXPECT_EQ(screen.row_text(24), shade(80));
   for (int r = 1; r <= 23; ++r) EXPECT_EQ(screen.row_text(r), std::string(80, ' ')) << r;
   EXPECT_EQ(screen.at(12, 40).attr, 0x0F);  // bright white on black
   EXPECT_EQ(screen.row_text(0), std::string(80, 'x'));
-  EXPECT_EQ(screen.color(), "R/G");
+  EXPECT_EQ(screen.colors(), cw::ui::color_setting("R/G").over({}));
 }
 
 using KeyLegends = Fixture;
@@ -68,7 +68,7 @@ TEST_F(KeyLegends, RowsToTheColumnWithKeyLettersInRedOnWhite) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.menu);
-    screen.set_color("W/B");
+    screen.set_color(cw::ui::color_setting("W/B"));
     ASSERT_TRUE(ui::legend_by_number(c.menu, screen, colors));
     EXPECT_EQ(screen.row_text(24), c.row);
     for (int col = 0; col < 80; ++col) {
@@ -76,7 +76,7 @@ TEST_F(KeyLegends, RowsToTheColumnWithKeyLettersInRedOnWhite) {
       for (auto [from, len] : c.key_spans) key = key || (col >= from && col < from + len);
       EXPECT_EQ(screen.at(24, col).attr, key ? 0x74 : 0x70) << col;
     }
-    EXPECT_EQ(screen.color(), "W/B");
+    EXPECT_EQ(screen.colors(), cw::ui::color_setting("W/B").over({}));
   }
   EXPECT_FALSE(ui::legend_by_number(8, screen, colors));
 }
@@ -92,30 +92,31 @@ TEST_F(KeyLegends, NewStatusRunsTheFormAndGivesRowsOneToTwentyFourBack) {
   screen.fill_rect(0, 0, 24, 79, 'q', 0x1E);
   const auto before = screen.save_all();
   std::string seen_row24;
-  std::string seen_color;
+  ui::ColorPair seen_color;
   ui::run_form_with_save_legend(screen, colors, [&] {
     seen_row24 = screen.row_text(24);
-    seen_color = screen.color();
+    seen_color = screen.colors();
     screen.fill_rect(1, 0, 24, 79, 'z', 0x4F);
     screen.write(0, 0, "T");  // row 0 is not restored
-    screen.set_color("GR/N");
+    screen.set_color(cw::ui::color_setting("GR/N"));
   });
   EXPECT_EQ(seen_row24, shade(15) + " <Ctrl-W> save edits   <Esc> exit without saving " + shade(16));
-  EXPECT_EQ(seen_color, "I");
+  EXPECT_EQ(seen_color.standard, 0x70);  // "I"
   for (int r = 1; r < 25; ++r)
     for (int c = 0; c < 80; ++c) ASSERT_EQ(screen.at(r, c), before.cells[r * 80 + c]) << r << "," << c;
   EXPECT_EQ(screen.at(0, 0).ch, 'T');
-  EXPECT_EQ(screen.color(), "GR/N");  // left as the form set it
+  EXPECT_EQ(screen.colors().standard, *cw::ui::color_setting("GR/N").standard);  // left as the form set it
 }
 
 TEST_F(KeyLegends, NewStatus2ShowsABarePatternAndKeepsTheMenuColour) {
-  std::string seen_row24, seen_color;
+  std::string seen_row24;
+  ui::ColorPair seen_color;
   ui::run_form_over_pattern_row(screen, colors, [&] {
     seen_row24 = screen.row_text(24);
-    seen_color = screen.color();
+    seen_color = screen.colors();
   });
   EXPECT_EQ(seen_row24, shade(80));
-  EXPECT_EQ(seen_color, colors.menucolor);
+  EXPECT_EQ(seen_color, colors.menucolor.over({}));
 }
 
 TEST(MenuTree, EveryMessageIsSixtySevenCharactersAndFitsItsMenu) {

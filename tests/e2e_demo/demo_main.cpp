@@ -41,7 +41,7 @@ int menu_col(size_t item) {
 
 void draw_static(cw::ui::Console& console) {
   Screen& s = console.screen();
-  s.set_color("W/N,N/W");
+  s.set_color(cw::ui::color_setting("W/N,N/W"));
   s.clear();
   s.fill_rect(0, 0, 0, 79, ' ', 0x1F);
   s.write(0, 2, "Claimwright terminal check", 0x1F);

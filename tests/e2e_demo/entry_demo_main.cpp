@@ -26,7 +26,7 @@ namespace {
 
 int run_form(cw::ui::Console& console, const cw::Clock& clock) {
   cw::ui::Screen& s = console.screen();
-  s.set_color("W+/B,W+/R");
+  s.set_color(cw::ui::color_setting("W+/B,W+/R"));
   s.clear();
   cw::ui::exploding_box(console, 5, 10, 13, 69,
                         {.frame = cw::ui::Frame::kDoubleSides, .shadow = true, .title = "Claim"});
@@ -82,7 +82,7 @@ int run_browse(cw::ui::Console& console, const cw::Clock& clock) {
   cw::data::Table& table = *areas.current();
   if (!table.go_top().ok()) return 1;
   cw::ui::Screen& s = console.screen();
-  s.set_color("+w/b,I");
+  s.set_color(cw::ui::color_setting("+w/b,I"));
   s.clear();
   cw::ui::exploding_box(console, 2, 10, 22, 60, {.frame = cw::ui::Frame::kSingle, .shadow = true});
   cw::maint::TableCursor cursor(

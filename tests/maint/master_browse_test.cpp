@@ -125,7 +125,7 @@ TEST_F(MasterBrowseTest, CostcodeBrowseShowsFrameHeadingRowsAndTheLevelSixLegend
   use_module(data::Module::kCostCodes);
   add_codes({"0200", "0100"});
   keys({key::kEsc});
-  tc.console.screen().set_color("GR/N");
+  tc.console.screen().set_color(cw::ui::color_setting("GR/N"));
   run();
   const ui::Screen& s = seen(0);
   EXPECT_EQ(s.at(2, 1).ch, 218);  // single-line frame
@@ -140,7 +140,7 @@ TEST_F(MasterBrowseTest, CostcodeBrowseShowsFrameHeadingRowsAndTheLevelSixLegend
   EXPECT_EQ(s.text(24, 43, 1), "B");  // Replicate and Block delete offered
   // Afterwards every table is closed, and colour and cursor are as before.
   for (int a = 1; a <= 6; ++a) EXPECT_EQ(areas.area(a), nullptr);
-  EXPECT_EQ(tc.console.screen().color(), "GR/N");
+  EXPECT_EQ(tc.console.screen().colors(), cw::ui::color_setting("GR/N").over({}));
 }
 
 TEST_F(MasterBrowseTest, EnterMovesDownAndStaysOnTheLastRecord) {

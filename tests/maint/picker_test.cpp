@@ -59,10 +59,10 @@ struct PickerTest : ::testing::Test {
 TEST_F(PickerTest, EstimateListLayoutAndEnterChoosesTheHighlightedEntry) {
   add_estimates({{"00200", "GARAGE FIRE"}, {"00123", "KITCHEN FLOOD"}, {"00300", "ROOF"}});
   console.screen().write(24, 0, "row 24 before");
-  console.screen().set_color("GR/B,W/N");
+  console.screen().set_color(cw::ui::color_setting("GR/B,W/N"));
   keys({ui::key::kDown, ui::key::kEnter});
   pick_estimate(console, areas, colors, &estnumb, &edescript);
-  EXPECT_EQ(console.screen().color(), "GR/B,W/N");
+  EXPECT_EQ(console.screen().colors(), cw::ui::color_setting("GR/B,W/N").over({}));
   EXPECT_EQ(estnumb, "00200   ");
   EXPECT_EQ(edescript.substr(0, 11), "GARAGE FIRE");
   EXPECT_EQ(console.last_key(), ui::key::kEnter);

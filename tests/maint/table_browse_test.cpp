@@ -36,7 +36,7 @@ struct TableBrowseTest : ::testing::Test {
     EXPECT_TRUE(data::TableLayout::make({{"CODE", 'C', 4, 0}, {"NAME", 'C', 10, 0}}, &layout).ok());
     EXPECT_TRUE(areas.create_table("CODES", layout).ok());
     EXPECT_TRUE(areas.index_on("CODE", "CODES").ok());
-    tc.console.screen().set_color("W+/B,N/W");
+    tc.console.screen().set_color(cw::ui::color_setting("W+/B,N/W"));
   }
   data::Table& table() { return *areas.current(); }
 

@@ -37,7 +37,7 @@ class ExplodingBox : public ::testing::Test {
  protected:
   void SetUp() override {
     fill_background(screen());
-    screen().set_color("N/W,W+/R");  // the menu colour: black on white
+    screen().set_color(cw::ui::color_setting("N/W,W+/R"));  // the menu colour: black on white
     before = screen();
   }
   Screen& screen() { return t.console.screen(); }
@@ -89,7 +89,7 @@ TEST_F(ExplodingBox, TitleBoxGrowsFromOneCellInThirtySixFrames) {
   for (int k = 1; k <= 36; ++k) {
     const int grow_rows = std::min(k - 1, 9);
     Screen expected = before;
-    expected.set_color("N/W,W+/R");
+    expected.set_color(cw::ui::color_setting("N/W,W+/R"));
     expected.draw_frame(11 - grow_rows, 39 - (k - 1), 11 + grow_rows, 39 + (k - 1), frame_set(Frame::kDoubleSides));
     const Screen& frame = t.pacer.frames[static_cast<size_t>(k - 1)];
     for (int r = 0; r < kRows; ++r)
@@ -211,7 +211,7 @@ TEST(Shadow, RoomRulesForShadowbox) {
       TestConsole h(color);
       Screen& s = h.console.screen();
       fill_background(s);
-      s.set_color("W/B");
+      s.set_color(cw::ui::color_setting("W/B"));
       shadowed_box(s, c.top, c.left, c.bottom, c.right, {.frame = Frame::kSingle});
       SCOPED_TRACE(::testing::Message() << c.bottom << "/" << c.right << " color " << color);
       if (!c.shadow) {
@@ -235,7 +235,7 @@ TEST(Shadow, BoxOnRow23ShadowsRow24) {
   TestConsole h;
   Screen& s = h.console.screen();
   fill_background(s);
-  s.set_color("W/B");
+  s.set_color(cw::ui::color_setting("W/B"));
   shadowed_box(s, 20, 10, 23, 40, {.frame = Frame::kSingle});
   EXPECT_TRUE(attrs_are(s, 24, 12, 42, kShadowAttr));
   EXPECT_EQ(s.at(24, 11).attr, 0x1E);
@@ -333,7 +333,7 @@ TEST(BoxTitle, BlankBoxTypeHasBlankBrackets) {
 
 TEST(BoxTitle, DirectCallUsesTheGivenFrameAndCurrentColour) {
   Screen s;
-  s.set_color("GR/B");
+  s.set_color(cw::ui::color_setting("GR/B"));
   box_title(s, TitledBox{2, 0, 6, 19, "Hello", frame_set(Frame::kDouble)});
   // midpoint 0 + 20/2 = 10, less 2 and 2: column 6
   EXPECT_EQ(s.text(2, 6, 9), cp437({185}) + " Hello " + cp437({204}));
@@ -373,7 +373,7 @@ TEST(Center, StartsAtHalfTheSpareColumnsRoundedDown) {
   };
   for (const auto& c : cases) {
     Screen s;
-    s.set_color("+W/B");
+    s.set_color(cw::ui::color_setting("+W/B"));
     const std::string result = c.row_len ? center(s, c.row, c.text, *c.row_len) : center(s, c.row, c.text);
     EXPECT_EQ(result, "");
     const std::string shown = c.text.substr(0, static_cast<size_t>(kCols - c.col));

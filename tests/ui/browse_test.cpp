@@ -38,7 +38,7 @@ std::ostream& operator<<(std::ostream& os, const Call& c) {
 
 class BrowseTest : public ::testing::Test {
  protected:
-  BrowseTest() { screen().set_color("W+/B,N/W"); }
+  BrowseTest() { screen().set_color(cw::ui::color_setting("W+/B,N/W")); }
   Screen& screen() { return sc.console.screen(); }
 
   // Runs a browse; every call is recorded; Esc leaves; `respond` may act
@@ -302,7 +302,7 @@ TEST_F(BrowseTest, RereadRepaintsEverythingAnActionDrewOver) {
   run(table, "{Down}x{Esc}", [&](BrowseMode m) -> std::optional<BrowseResult> {
     if (m == BrowseMode::kKey && sc.console.last_key() == 'x') {
       for (int r = kArea.top; r <= kArea.bottom; ++r) screen().write(r, kArea.left, std::string(kWidth, '#'), 0x4F);
-      screen().set_color("R/G,G/R");  // and left another colour behind
+      screen().set_color(cw::ui::color_setting("R/G,G/R"));  // and left another colour behind
       return BrowseResult::kReread;
     }
     return std::nullopt;

@@ -22,7 +22,7 @@ class PopupTest : public ::testing::Test {
   explicit PopupTest(bool color = true) : t(color) {}
   void SetUp() override {
     fill_background(screen());
-    screen().set_color("W/B,GR/N");
+    screen().set_color(cw::ui::color_setting("W/B,GR/N"));
     before = screen();
   }
   Screen& screen() { return t.console.screen(); }
@@ -33,7 +33,7 @@ class PopupTest : public ::testing::Test {
   }
   void expect_screen_and_colour_restored() {
     EXPECT_TRUE(same_cells(screen(), before));
-    EXPECT_EQ(screen().color(), "W/B,GR/N");
+    EXPECT_EQ(screen().colors(), cw::ui::color_setting("W/B,GR/N").over({}));
   }
   TestConsole t;
   Screen before;
@@ -57,7 +57,7 @@ TEST_F(WaitBox, IndexingBoxTextAndTones) {
   EXPECT_EQ(s.at(12, 45).attr, 0x0E);
   for (int r = 12; r <= 14; ++r) EXPECT_TRUE(attrs_are(s, r, 48, 49, kShadowAttr)) << r;
   EXPECT_TRUE(attrs_are(s, 14, 34, 49, kShadowAttr));
-  EXPECT_EQ(s.color(), "W/B,GR/N");
+  EXPECT_EQ(s.colors(), cw::ui::color_setting("W/B,GR/N").over({}));
   EXPECT_EQ(t.sound.tones, (std::vector<Tone>{{800, 1}, {1600, 1}}));
 
   EXPECT_TRUE(hide_wait_box(t.console, state));
@@ -180,7 +180,9 @@ TEST_F(YesNo, ColoursPassedAndDefaulted) {
   for (const auto& c : cases) {
     t.keys.set({'y'});
     t.keys.seen.clear();
-    ask_yes_no(t.console, "Confirm deletion", "", {c.box, c.text});
+    ask_yes_no(t.console, "Confirm deletion", "",
+               {c.box.empty() ? std::nullopt : std::optional(cw::ui::color_setting(c.box)),
+                c.text ? std::optional(cw::ui::color_setting(*c.text)) : std::nullopt});
     const Screen& s = while_waiting();
     EXPECT_EQ(s.at(20, 26).attr, c.box_attr) << c.box;
     EXPECT_EQ(s.at(21, 29).attr, c.text_attr) << c.box;
@@ -239,7 +241,7 @@ TEST_F(ShowError, NoRecordsFoundLayoutTonesAndRestore) {
 
 TEST_F(ShowError, ProgramCallWithErrcolorAsBothColours) {
   t.keys.set({key::kEsc});
-  show_error(t.console, "Duplicate file number!", PopupColors::both("+w/r,n/w"));
+  show_error(t.console, "Duplicate file number!", PopupColors::both(cw::ui::color_setting("+w/r,n/w")));
   const Screen& s = while_waiting();
   EXPECT_EQ(s.at(19, 19).attr, 0x4F);
   EXPECT_EQ(s.text(20, 29, 22), "Duplicate file number!");
@@ -259,7 +261,7 @@ TEST_F(ShowError, SoundOnlyWhenAskedFor) {
 
 TEST_F(ShowError, EmptyBoxColourIsTheDefaultButEmptyTextColourIsUsedAsGiven) {
   t.keys.set({' '});
-  show_error(t.console, "No records found!", {"", std::string("")});
+  show_error(t.console, "No records found!", {std::nullopt, cw::ui::color_setting("")});
   const Screen& s = while_waiting();
   EXPECT_EQ(s.at(19, 19).attr, 0x47);
   EXPECT_EQ(s.at(20, 31).attr, 0x07);  // the empty colour string: white on black

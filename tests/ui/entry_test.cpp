@@ -15,7 +15,7 @@ class EntryTest : public ::testing::Test {
  protected:
   EntryTest() {
     settings.clock = &clock;
-    console().screen().set_color("W+/B,N/W");
+    console().screen().set_color(cw::ui::color_setting("W+/B,N/W"));
   }
   Console& console() { return hc.console; }
   Screen& screen() { return hc.console.screen(); }
@@ -547,7 +547,7 @@ TEST_F(EntryTest, HotKeyAssignsNumbersAndDates) {
 
 TEST_F(EntryTest, ActiveFieldInEnhancedColourOthersStandardCursorOnTheNextPosition) {
   testing::TestConsole sc{{.keep_presented_frames = true}};
-  sc.console.screen().set_color("W+/B,N/W");
+  sc.console.screen().set_color(cw::ui::color_setting("W+/B,N/W"));
   sc.console.screen().set_cursor_visible(false);
   std::string a = "ab ", b = "cd ";
   Entry e(sc.console, settings);

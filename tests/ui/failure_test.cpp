@@ -24,7 +24,7 @@ class FailureReport : public ::testing::Test {
  protected:
   void SetUp() override {
     fill_background(screen());
-    screen().set_color("N/W,W+/R");
+    screen().set_color(cw::ui::color_setting("N/W,W+/R"));
     before = screen();
   }
   Screen& screen() { return t.console.screen(); }

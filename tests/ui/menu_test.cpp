@@ -31,7 +31,7 @@ class LightBarMenu : public ::testing::Test {
  protected:
   void SetUp() override {
     Screen& s = t.console.screen();
-    s.set_color("N/W,W+/R");
+    s.set_color(cw::ui::color_setting("N/W,W+/R"));
     s.fill_rect(kMenuMessageRow, 0, kMenuMessageRow, kCols - 1, 177, kStandard);  // the row-24 pattern
     before = s;
   }

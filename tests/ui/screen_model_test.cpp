@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <string>
 
 #include "ui/color.h"
@@ -38,19 +40,19 @@ TEST(ColorStrings, LeftOutHalfKeepsThePreviousValue) {
   EXPECT_EQ(second->enhanced, 0x4F);
 }
 
-TEST(Screen, SetColorReturnsThePreviousStringAndRejectsGarbage) {
+TEST(Screen, SetColorReturnsThePreviousColoursAndAHalfLeftOutStays) {
   Screen s;
-  EXPECT_EQ(s.set_color("N/W,W+/R"), "W/N,N/W");
-  EXPECT_EQ(s.set_color("+w/r"), "N/W,W+/R");
+  EXPECT_EQ(s.set_color(cw::ui::color_setting("N/W,W+/R")), (ColorPair{0x07, 0x70}));
+  EXPECT_EQ(s.set_color(cw::ui::color_setting("+w/r")), (ColorPair{0x70, 0x4F}));
   EXPECT_EQ(s.standard_attr(), 0x4F);
-  EXPECT_EQ(s.enhanced_attr(), 0x4F);
-  EXPECT_EQ(s.set_color("nonsense"), "+w/r");
-  EXPECT_EQ(s.color(), "+w/r");
+  EXPECT_EQ(s.enhanced_attr(), 0x4F);  // the enhanced half kept
+  EXPECT_THROW(cw::ui::color_setting("nonsense"), std::logic_error);
+  EXPECT_EQ(s.colors(), (ColorPair{0x4F, 0x4F}));
 }
 
 TEST(Screen, WriteWrapsToTheNextRowAndStopsAtTheLastCell) {
   Screen s;
-  s.set_color("GR/B");
+  s.set_color(cw::ui::color_setting("GR/B"));
   s.write(3, 75, "abcdefgh");
   EXPECT_EQ(s.text(3, 75, 5), "abcde");
   EXPECT_EQ(s.text(4, 0, 3), "fgh");
@@ -74,7 +76,7 @@ TEST(Screen, WriteWrapsToTheNextRowAndStopsAtTheLastCell) {
 TEST(Screen, ClearSaveAndRestoreRectangles) {
   Screen s;
   s.fill_rect(0, 0, 24, 79, 'x', 0x1E);
-  s.set_color("W+/B");
+  s.set_color(cw::ui::color_setting("W+/B"));
   auto saved = s.save(5, 10, 7, 20);
   s.clear_rect(5, 10, 7, 20);
   EXPECT_EQ(s.text(6, 9, 13), "x" + std::string(11, ' ') + "x");
