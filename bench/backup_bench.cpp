@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "bench/bench_folders.h"
 #include "schema/layouts.h"
 #include "data/record.h"
 #include "data/table.h"
@@ -64,41 +65,18 @@ void shell(const std::string& cmd) {
 
 double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
-// A data folder of `estimates` registered estimates of 10 lines each: one
-// estimate made through the data engine, its two files copied under the
-// other numbers, the register written in one step.
+// A data folder of `estimates` registered estimates of 10 lines each.
 void make_folder(const std::string& dir, uint32_t estimates) {
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  cw::data::PosixFileSystem posix;
-  cw::data::DataLocation location(posix, dir);
-  cw::FixedClock clock(cw::Date{2026, 12, 22});
-  cw::data::WorkAreas areas(location, clock);
-  check(cw::data::ensure_master_tables(areas), "master tables");
-  check(cw::data::create_estimate_files(areas, "E0"), "estimate");
-  check(areas.use("E0", "E0"), "estimate");
-  for (int i = 0; i < 10; ++i) {
-    check(areas.current()->append_blank(), "line");
-    check(areas.current()->replace("PHASE", std::to_string(i)), "line");
-    check(areas.current()->replace("DESCRIPT", "DRYWALL " + std::to_string(i)), "line");
-    check(areas.current()->replace("QTY", 2.5 + i), "line");
-  }
-  check(areas.close_all(), "estimate");
-  check(areas.use("ES_IDENT", "Es_estx"), "register");
-  cw::data::Table& reg = *areas.current();
-  std::vector<std::string> records;
-  for (uint32_t i = 0; i < estimates; ++i) {
-    const std::string number = "E" + std::to_string(i);
-    auto d = cw::data::RecordDraft::blank(reg.layout());
-    check(d.set("EST_NO", number), "register");
-    check(d.set("DESCRIPT", "WATER DAMAGE " + number), "register");
-    records.push_back(d.bytes());
-    if (i == 0) continue;
-    fs::copy_file(dir + "/E0.dbf", dir + "/" + number + ".dbf");
-    fs::copy_file(dir + "/E0.ntx", dir + "/" + number + ".ntx");
-  }
-  check(reg.rewrite(records), "register");
-  check(areas.close_all(), "register");
+  cw::bench::make_register_folder(
+      dir, estimates,
+      [](cw::data::RecordDraft& d, uint32_t i) {
+        check(d.set("PHASE", std::to_string(i)), "line");
+        check(d.set("DESCRIPT", "DRYWALL " + std::to_string(i)), "line");
+        check(d.set("QTY", 2.5 + i), "line");
+      },
+      [](cw::data::RecordDraft& d, const std::string& number, uint32_t) {
+        check(d.set("DESCRIPT", "WATER DAMAGE " + number), "register");
+      });
 }
 
 void same_files(const std::string& a, const std::string& b, const char* side) {

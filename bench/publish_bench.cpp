@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "bench/bench_folders.h"
 #include "schema/layouts.h"
 #include "data/record.h"
 #include "data/table.h"
@@ -39,47 +40,22 @@ void check(const Status& st, const char* what) {
 
 double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
-// A folder of `estimates` registered estimates E0, E1, ... of 10 lines
-// each: E0 made through the data engine, its two files copied under the
-// other numbers, the register written in one step.
+// A folder of `estimates` registered estimates E0, E1, ... of 10 lines.
 void make_folder(const std::string& dir, uint32_t estimates) {
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  cw::data::PosixFileSystem fs;
-  cw::data::DataLocation location(fs, dir);
-  cw::FixedClock clock(cw::Date{2026, 12, 22});
-  cw::data::WorkAreas areas(location, clock);
-  check(cw::data::ensure_master_tables(areas), "master tables");
-  check(cw::data::create_estimate_files(areas, "E0"), "estimate");
-  check(areas.use("E0", "E0"), "estimate");
-  std::vector<std::string> lines;
-  for (uint32_t l = 0; l < 10; ++l) {
-    auto d = cw::data::RecordDraft::blank(areas.current()->layout());
-    check(d.set("PHASE", std::to_string(l % 3)), "line");
-    check(d.set("COSTCODE", std::to_string(1000 + l)), "line");
-    check(d.set("DESCRIPT", "WORK"), "line");
-    check(d.set("QTY", 1.0 + l % 97), "line");
-    check(d.set("UNITCOST", 3.35 + l), "line");
-    check(d.set("DEPREC", static_cast<double>(l * 3)), "line");
-    lines.push_back(d.bytes());
-  }
-  check(areas.current()->rewrite(lines), "lines");
-  check(areas.close_all(), "lines");
-  check(areas.use("ES_IDENT", "Es_estx"), "register");
-  std::vector<std::string> register_records;
-  for (uint32_t i = 0; i < estimates; ++i) {
-    const std::string number = "E" + std::to_string(i);
-    auto d = cw::data::RecordDraft::blank(areas.current()->layout());
-    check(d.set("EST_NO", number), "register");
-    check(d.set("ADJUSTER", "ADJUSTER " + std::to_string(i % 7)), "register");
-    check(d.set("OVERHEAD", 8.0), "register");
-    register_records.push_back(d.bytes());
-    if (i == 0) continue;
-    std::filesystem::copy_file(dir + "/E0.dbf", dir + "/" + number + ".dbf");
-    std::filesystem::copy_file(dir + "/E0.ntx", dir + "/" + number + ".ntx");
-  }
-  check(areas.current()->rewrite(register_records), "register");
-  check(areas.close_all(), "register");
+  cw::bench::make_register_folder(
+      dir, estimates,
+      [](cw::data::RecordDraft& d, uint32_t l) {
+        check(d.set("PHASE", std::to_string(l % 3)), "line");
+        check(d.set("COSTCODE", std::to_string(1000 + l)), "line");
+        check(d.set("DESCRIPT", "WORK"), "line");
+        check(d.set("QTY", 1.0 + l % 97), "line");
+        check(d.set("UNITCOST", 3.35 + l), "line");
+        check(d.set("DEPREC", static_cast<double>(l * 3)), "line");
+      },
+      [](cw::data::RecordDraft& d, const std::string&, uint32_t i) {
+        check(d.set("ADJUSTER", "ADJUSTER " + std::to_string(i % 7)), "register");
+        check(d.set("OVERHEAD", 8.0), "register");
+      });
 }
 
 void expect(bool ok, const char* what) {

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "bench/bench_folders.h"
 #include "schema/layouts.h"
 #include "data/record.h"
 #include "data/table.h"
@@ -89,39 +90,12 @@ void make_folder(const std::string& dir, uint32_t lines) {
   check(areas.close_all(), "lines");
 }
 
-// A data folder of `estimates` registered estimates of 10 lines each: one
-// estimate made through the data engine, its two files copied under the
-// other numbers, the register written in one step.
+// A data folder of `estimates` registered estimates of 10 lines each.
 void make_register(const std::string& dir, uint32_t estimates) {
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  cw::data::PosixFileSystem fs;
-  cw::data::DataLocation location(fs, dir);
-  cw::FixedClock clock(cw::Date{2026, 12, 22});
-  cw::data::WorkAreas areas(location, clock);
-  check(cw::data::ensure_master_tables(areas), "master tables");
-  check(cw::data::create_estimate_files(areas, "E0"), "estimate");
-  check(areas.use("E0", "E0"), "estimate");
-  for (int i = 0; i < 10; ++i) {
-    check(areas.current()->append_blank(), "line");
-    check(areas.current()->replace("PHASE", std::to_string(i)), "line");
-    check(areas.current()->replace("QTY", 2.5), "line");
-  }
-  check(areas.close_all(), "estimate");
-  check(areas.use("ES_IDENT", "Es_estx"), "register");
-  cw::data::Table& reg = *areas.current();
-  std::vector<std::string> records;
-  for (uint32_t i = 0; i < estimates; ++i) {
-    const std::string number = "E" + std::to_string(i);
-    auto d = cw::data::RecordDraft::blank(reg.layout());
-    check(d.set("EST_NO", number), "register");
-    records.push_back(d.bytes());
-    if (i == 0) continue;
-    std::filesystem::copy_file(dir + "/E0.dbf", dir + "/" + number + ".dbf");
-    std::filesystem::copy_file(dir + "/E0.ntx", dir + "/" + number + ".ntx");
-  }
-  check(reg.rewrite(records), "register");
-  check(areas.close_all(), "register");
+  cw::bench::make_register_folder(dir, estimates, [](cw::data::RecordDraft& d, uint32_t i) {
+    check(d.set("PHASE", std::to_string(i)), "line");
+    check(d.set("QTY", 2.5), "line");
+  });
 }
 
 double check_register(const std::string& dir, uint32_t estimates) {
