@@ -45,16 +45,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using cw::data::Status;
+using cw::bench::check;
+using cw::bench::ms_since;
 namespace fs = std::filesystem;
 
 constexpr int kRuns = 3;
-
-void check(const Status& st, const char* what) {
-  if (!st.ok()) {
-    std::fprintf(stderr, "%s: %s\n", what, st.message().c_str());
-    std::exit(1);
-  }
-}
 
 void shell(const std::string& cmd) {
   if (std::system(cmd.c_str()) != 0) {
@@ -62,8 +57,6 @@ void shell(const std::string& cmd) {
     std::exit(1);
   }
 }
-
-double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 // A data folder of `estimates` registered estimates of 10 lines each.
 void make_folder(const std::string& dir, uint32_t estimates) {

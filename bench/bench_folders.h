@@ -1,8 +1,9 @@
 #pragma once
-// A data folder of many registered estimates for the tool's benchmarks,
-// made fast: one estimate of ten lines made through the data engine, its
-// two files copied under the other numbers (E1, E2, ...), the register
-// written in one step.
+// What the tool's benchmarks share: a failure that ends the run, a
+// stopwatch, and a data folder of many registered estimates made fast (one
+// estimate of ten lines made through the data engine, its two files copied
+// under the other numbers E1, E2, ..., the register written in one step).
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,11 +20,15 @@
 
 namespace cw::bench {
 
-inline void must(const data::Status& st, const char* what) {
+inline void check(const data::Status& st, const char* what) {
   if (!st.ok()) {
     std::fprintf(stderr, "%s: %s\n", what, st.message().c_str());
     std::exit(1);
   }
+}
+
+inline double ms_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 // `line` fills line `i` (0-9) of E0; `entry` the register record of
@@ -38,31 +43,31 @@ inline void make_register_folder(const std::string& dir, uint32_t estimates,
   data::DataLocation location(fs, dir);
   FixedClock clock(Date{2026, 12, 22});
   data::WorkAreas areas(location, clock);
-  must(data::ensure_master_tables(areas), "master tables");
-  must(data::create_estimate_files(areas, "E0"), "estimate");
-  must(areas.use("E0", "E0"), "estimate");
+  check(data::ensure_master_tables(areas), "master tables");
+  check(data::create_estimate_files(areas, "E0"), "estimate");
+  check(areas.use("E0", "E0"), "estimate");
   std::vector<std::string> lines;
   for (uint32_t i = 0; i < 10; ++i) {
     auto d = data::RecordDraft::blank(areas.current()->layout());
     line(d, i);
     lines.push_back(d.bytes());
   }
-  must(areas.current()->rewrite(lines), "lines");
-  must(areas.close_all(), "lines");
-  must(areas.use("ES_IDENT", "Es_estx"), "register");
+  check(areas.current()->rewrite(lines), "lines");
+  check(areas.close_all(), "lines");
+  check(areas.use("ES_IDENT", "Es_estx"), "register");
   std::vector<std::string> records;
   for (uint32_t i = 0; i < estimates; ++i) {
     const std::string number = "E" + std::to_string(i);
     auto d = data::RecordDraft::blank(areas.current()->layout());
-    must(d.set("EST_NO", number), "register");
+    check(d.set("EST_NO", number), "register");
     if (entry) entry(d, number, i);
     records.push_back(d.bytes());
     if (i == 0) continue;
     std::filesystem::copy_file(dir + "/E0.dbf", dir + "/" + number + ".dbf");
     std::filesystem::copy_file(dir + "/E0.ntx", dir + "/" + number + ".ntx");
   }
-  must(areas.current()->rewrite(records), "register");
-  must(areas.close_all(), "register");
+  check(areas.current()->rewrite(records), "register");
+  check(areas.close_all(), "register");
 }
 
 }  // namespace cw::bench

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "bench/bench_folders.h"
 #include "schema/layouts.h"
 #include "data/record.h"
 #include "data/table.h"
@@ -30,13 +31,7 @@
 namespace {
 
 using cw::data::Status;
-
-void check(const Status& st, const char* what) {
-  if (!st.ok()) {
-    std::fprintf(stderr, "%s: %s\n", what, st.message().c_str());
-    std::exit(1);
-  }
-}
+using cw::bench::check;
 
 constexpr const char* kWords[] = {"REMOVE", "REPLACE", "DRYWALL", "HANG", "TAPE", "FLOAT", "PAINT", "TWO",
                                   "COATS", "BASEBOARD", "CARPET", "PAD", "VINYL", "TILE", "DETACH", "RESET",

@@ -41,15 +41,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using cw::data::Status;
-
-void check(const Status& st, const char* what) {
-  if (!st.ok()) {
-    std::fprintf(stderr, "%s: %s\n", what, st.message().c_str());
-    std::exit(1);
-  }
-}
-
-double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+using cw::bench::check;
+using cw::bench::ms_since;
 
 // A data folder with the master tables and one estimate of `lines` lines
 // in 40 phases, written in one step and indexed.
