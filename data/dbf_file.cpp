@@ -123,6 +123,14 @@ constexpr unsigned char kIndexStaleBit = 0x01;
 constexpr uint64_t kBlockSize = 4096;
 constexpr size_t kCachedBlocks = 8192;
 constexpr uint32_t kExactReads = 64;
+// read_scattered reads the file in spans of about this many bytes; a
+// span holding fewer than one of its records per kScatterAloneBytes has
+// them read one by one instead.
+constexpr size_t kScatterSpan = 1 << 20;
+constexpr size_t kScatterAloneBytes = 8192;
+// A span whose records are nearly all wanted (all but one in
+// kScatterDenseOf + 1) is read straight into place, unwanted ones and all.
+constexpr size_t kScatterDenseOf = 4;
 // Records kept when the file is larger than the blocks kept: those a seek
 // found (look-ups repeat; walks do not).
 constexpr size_t kKeptRecords = 256;
@@ -465,6 +473,86 @@ Status DbfFile::read_records(uint32_t first, uint32_t n, std::string* out) {
   // The size was checked when the file was opened; a file cut short since
   // (by another program) must not be read as blank records.
   if (got != len) return damaged(path_, "file shorter than its record count");
+  return Status::Ok();
+}
+
+size_t DbfFile::scattered_room(size_t n) const {
+  return n * static_cast<size_t>(layout_.record_length()) * (kScatterDenseOf + 1) / kScatterDenseOf + 1;
+}
+
+Status DbfFile::read_scattered(const uint32_t* recnos, size_t n, char* out, size_t room, uint32_t* at) {
+  const size_t len = static_cast<size_t>(layout_.record_length());
+  for (size_t i = 0; i < n; ++i) {
+    if (recnos[i] < 1 || recnos[i] > count_) {
+      return Status::Invalid(name_for_messages() + ": record " + std::to_string(recnos[i]) + " out of range");
+    }
+  }
+  if (room < scattered_room(n) || room > UINT32_MAX) return Status::Invalid("read_scattered: no room");
+  // The records by span of the file (a counting sort), so the file is read
+  // from front to back.
+  const uint32_t per_span = static_cast<uint32_t>(std::max<size_t>(1, kScatterSpan / len));
+  const size_t spans = count_ / per_span + 1;
+  std::vector<uint32_t> first(spans + 1, 0);
+  for (size_t i = 0; i < n; ++i) ++first[(recnos[i] - 1) / per_span + 1];
+  for (size_t s = 1; s <= spans; ++s) first[s] += first[s - 1];
+  std::vector<uint32_t> by_place(n);
+  {
+    std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+    for (size_t i = 0; i < n; ++i) by_place[fill[(recnos[i] - 1) / per_span]++] = static_cast<uint32_t>(i);
+  }
+  // Each span's first and last record wanted.
+  std::vector<uint32_t> lo(spans, UINT32_MAX), hi(spans, 0);
+  size_t span_total = 0;
+  for (size_t s = 0; s < spans; ++s) {
+    for (uint32_t k = first[s]; k < first[s + 1]; ++k) {
+      lo[s] = std::min(lo[s], recnos[by_place[k]]);
+      hi[s] = std::max(hi[s], recnos[by_place[k]]);
+    }
+    if (first[s] < first[s + 1]) span_total += static_cast<size_t>(hi[s] - lo[s] + 1) * len;
+  }
+  // Nearly every record of the spans wanted (a walk over most of a table
+  // that fits): the spans read as they are, one after another, and each
+  // record left where it came. Otherwise each record wanted is put in its
+  // own place, i * record_length, so the walk takes them in order.
+  const bool dense = span_total * kScatterDenseOf <= n * len * (kScatterDenseOf + 1);
+  size_t used = 0;
+  size_t got = 0;
+  for (size_t s = 0; s < spans; ++s) {
+    const uint32_t from = first[s], to = first[s + 1];
+    if (from == to) continue;
+    const size_t span_bytes = static_cast<size_t>(hi[s] - lo[s] + 1) * len;
+    if (dense) {
+      CW_RETURN_IF_ERROR(file_->read_at(record_offset(lo[s]), span_bytes, out + used, &got));
+      if (got != span_bytes) return damaged(path_, "file shorter than its record count");
+      for (uint32_t k = from; k < to; ++k) {
+        const uint32_t i = by_place[k];
+        at[i] = static_cast<uint32_t>(used + static_cast<size_t>(recnos[i] - lo[s]) * len);
+      }
+      used += span_bytes;
+    } else if (static_cast<size_t>(to - from) * kScatterAloneBytes < span_bytes) {
+      // Few records over the span: each read alone, into its place.
+      for (uint32_t k = from; k < to; ++k) {
+        const uint32_t i = by_place[k];
+        at[i] = static_cast<uint32_t>(i * len);
+        CW_RETURN_IF_ERROR(file_->read_at(record_offset(recnos[i]), len, out + at[i], &got));
+        if (got != len) return damaged(path_, "file shorter than its record count");
+      }
+    } else {
+      // One read of the span, each record wanted copied to its place.
+      if (!span_buf_) span_buf_.reset(new char[static_cast<size_t>(per_span) * len]);
+      CW_RETURN_IF_ERROR(file_->read_at(record_offset(lo[s]), span_bytes, span_buf_.get(), &got));
+      if (got != span_bytes) return damaged(path_, "file shorter than its record count");
+      for (uint32_t k = from; k < to; ++k) {
+        const uint32_t i = by_place[k];
+        at[i] = static_cast<uint32_t>(i * len);
+        std::memcpy(out + at[i], span_buf_.get() + static_cast<size_t>(recnos[i] - lo[s]) * len, len);
+      }
+    }
+    for (uint32_t k = from; k < to; ++k) {
+      const uint32_t i = by_place[k];
+      CW_RETURN_IF_ERROR(check_flag(recnos[i], std::string_view(out + at[i], len)));
+    }
+  }
   return Status::Ok();
 }
 

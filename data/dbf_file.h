@@ -91,6 +91,15 @@ class DbfFile {
   // Reads `n` consecutive records starting at `first` into one buffer,
   // straight from the file, flags unchecked (check_flags does that).
   Status read_records(uint32_t first, uint32_t n, std::string* out);
+  // Reads the records `recnos[0..n)` (each 1..record_count(), in any order)
+  // straight from the file into `out`, which has room for `room` bytes (at
+  // least scattered_room(n)), in as few reads as their places allow: in
+  // file order, records close together in one large read, records far
+  // apart each alone. at[i] receives where record i begins in `out`. For a
+  // walk in key order, whose records lie anywhere in the file. Deletion
+  // flags checked.
+  Status read_scattered(const uint32_t* recnos, size_t n, char* out, size_t room, uint32_t* at);
+  size_t scattered_room(size_t n) const;
   // Checks the deletion flags of `records`, read from record `first` on.
   Status check_flags(uint32_t first, std::string_view records) const;
   // Overwrites record `recno` (exactly record_length bytes).
@@ -168,6 +177,7 @@ class DbfFile {
   uint32_t exact_reads_ = 0;
   bool blocks_fit_;  // the file, as opened, fits in the blocks kept
   BoundedCache<std::string> kept_records_;  // by record number, when it does not
+  std::unique_ptr<char[]> span_buf_;  // read_scattered's large reads
 };
 
 }  // namespace cw::data

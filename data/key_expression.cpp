@@ -1,6 +1,7 @@
 #include "data/key_expression.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/number_format.h"
 
@@ -25,6 +26,15 @@ Status KeyExpression::parse(std::string_view expr, const TableLayout& layout, Ke
     start = plus + 1;
   }
   if (k.key_length_ > kMaxKeyLength) return Status::Invalid(where + ": key longer than 240 characters");
+  k.record_length_ = static_cast<size_t>(layout.record_length());
+  for (int f : k.fields_) {
+    const FieldDef& def = layout.field(f);
+    if (def.type == kNumericField || def.type == kDateField) {
+      k.stored_parts_.clear();
+      break;
+    }
+    k.stored_parts_.emplace_back(static_cast<size_t>(layout.offset(f)), static_cast<size_t>(def.width));
+  }
   *out = std::move(k);
   return Status::Ok();
 }
@@ -45,6 +55,38 @@ std::string KeyExpression::key_of(const Record& r) const {
     }
   }
   return key;
+}
+
+bool KeyExpression::matches(const Record& r, std::string_view key) const {
+  if (key.size() != static_cast<size_t>(key_length_)) return false;
+  if (!stored_parts_.empty() && r.bytes().size() == record_length_) {
+    const char* bytes = r.bytes().data();
+    const char* k = key.data();
+    for (const auto& [offset, width] : stored_parts_) {
+      if (std::memcmp(bytes + offset, k, width) != 0) return false;
+      k += width;
+    }
+    return true;
+  }
+  size_t at = 0;
+  for (int f : fields_) {
+    const FieldDef& def = r.layout().field(f);
+    const size_t width = static_cast<size_t>(def.width);
+    const std::string_view part = key.substr(at, width);
+    switch (def.type) {
+      case kNumericField:
+        if (str_number(r.number(f), def.width, def.decimals) != part) return false;
+        break;
+      case kDateField:
+        if (r.date(f).to_dbf() != part) return false;
+        break;
+      default:
+        if (r.raw(f) != part) return false;
+        break;
+    }
+    at += width;
+  }
+  return at == key.size();
 }
 
 }  // namespace cw::data

@@ -8,6 +8,7 @@
 // value.
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "data/record.h"
@@ -28,6 +29,9 @@ class KeyExpression {
   int key_length() const { return key_length_; }
   bool uses_field(int field) const;
   std::string key_of(const Record& r) const;
+  // Whether `key` is the key of `r` (key_of(r) == key), compared in place
+  // where a field's stored bytes are its key.
+  bool matches(const Record& r, std::string_view key) const;
 
   static constexpr int kMaxKeyLength = 240;
 
@@ -35,6 +39,11 @@ class KeyExpression {
   std::string text_;
   std::vector<int> fields_;
   int key_length_ = 0;
+  // Where each field's bytes are in a record of the layout parsed for, when
+  // every field is of character type (its stored bytes are its key); empty
+  // otherwise.
+  std::vector<std::pair<size_t, size_t>> stored_parts_;
+  size_t record_length_ = 0;
 };
 
 }  // namespace cw::data

@@ -142,6 +142,19 @@ Status NtxIndex::next() {
   return Status::Ok();
 }
 
+Status NtxIndex::next_entries(size_t max, std::vector<uint32_t>* recnos, std::string* keys) {
+  if (impl_->broken) return corrupt();
+  if (impl_->where == Impl::Where::kBof) {
+    CW_RETURN_IF_ERROR(impl_->to_edge(true));
+    if (impl_->where != Impl::Where::kEntry || max == 0) return Status::Ok();
+    recnos->push_back(impl_->cur_recno);
+    keys->append(impl_->cur_key);
+    --max;
+  }
+  if (impl_->where != Impl::Where::kEntry) return Status::Ok();
+  return impl_->collect_ahead(max, recnos, keys);
+}
+
 Status NtxIndex::prev() {
   if (impl_->broken) return corrupt();
   switch (impl_->where) {

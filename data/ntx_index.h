@@ -103,6 +103,10 @@ class NtxIndex {
   Status seek(std::string_view prefix, bool* found);
   // To the entry (key, recno) exactly; NotFound when absent.
   Status position(std::string_view key, uint32_t recno);
+  // The entries after the cursor's, up to `max`, appended to `recnos` and
+  // `keys` (key_len bytes each) in key order, as that many next() would
+  // give them; the cursor ends on the last one (or past the end).
+  Status next_entries(size_t max, std::vector<uint32_t>* recnos, std::string* keys);
   bool eof() const;
   bool bof() const;
   const std::string& key() const;  // current entry; valid unless eof/bof

@@ -1,6 +1,7 @@
 #include "data/ntx_tree.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/little_endian.h"
 
@@ -346,6 +347,43 @@ Status Tree::step(bool ahead) {
   const bool after = c != 0 ? c > 0 : cur_recno > was_recno;
   const bool same = c == 0 && cur_recno == was_recno;
   if (same || after != ahead) return fail_cursor(corrupt());
+  return Status::Ok();
+}
+
+Status Tree::collect_ahead(size_t max, std::vector<uint32_t>* recnos, std::string* keys) {
+  size_t taken = 0;
+  while (taken < max && where == Where::kEntry) {
+    Step& leaf = cursor.back();
+    const Node& node = *leaf.node;
+    const int rest = node.count() - (leaf.index + 1);
+    const int take = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(rest, 0)), max - taken));
+    if (take == 0) {
+      // Across to the next leaf: a step, with its checks.
+      CW_RETURN_IF_ERROR(step(true));
+      if (where != Where::kEntry) break;
+      recnos->push_back(cur_recno);
+      keys->append(cur_key);
+      ++taken;
+      continue;
+    }
+    // The rest of this leaf in one go; each entry must still come after
+    // the one before it, as a step demands of a page.
+    const char* prev_key = cur_key.data();
+    uint32_t prev_recno = cur_recno;
+    const size_t key_len = node.key_len;
+    for (int i = leaf.index + 1; i <= leaf.index + take; ++i) {
+      const int c = std::memcmp(node.at(i), prev_key, key_len);
+      const uint32_t r = node.recno(i);
+      if (c < 0 || (c == 0 && r <= prev_recno)) return fail_cursor(corrupt());
+      prev_key = node.at(i);
+      prev_recno = r;
+      recnos->push_back(r);
+      keys->append(node.at(i), key_len);
+    }
+    leaf.index += take;
+    take_current();
+    taken += static_cast<size_t>(take);
+  }
   return Status::Ok();
 }
 

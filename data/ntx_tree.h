@@ -112,6 +112,12 @@ class Tree : public PageCache {
   // otherwise be walked for more than 113^31 steps).
   Status step(bool ahead);
 
+  // The entries after the current one, up to `max` of them, appended to
+  // `recnos` and `keys` (key_len bytes each) in key order; the cursor ends on
+  // the last one given (or past the end). Each entry is checked to come
+  // after the one before it, as a step does.
+  Status collect_ahead(size_t max, std::vector<uint32_t>* recnos, std::string* keys);
+
   Status to_edge(bool leftmost);
 
   // Checks the subtree at `page`, whose entries must lie in [lo, hi).

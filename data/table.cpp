@@ -70,6 +70,7 @@ Table::Table(const TableEnv& env, std::string name, std::unique_ptr<DbfFile> dbf
 }
 
 Status Table::index_corrupted() {
+  drop_read_ahead();
   // Whatever is wrong with the index, the next attach rebuilds it.
   index_fell_behind();
   if (!read_only_ && dbf_ && !dbf_->index_stale()) (void)dbf_->set_index_state(dbf_->stamp(), true);
@@ -167,6 +168,7 @@ Status Table::commit() {
 
 Status Table::close() {
   if (!dbf_) return Status::Ok();
+  drop_read_ahead();
   // The index first: its writes durable and its "changing" mark cleared.
   Status st;
   if (index_) st = failed_change(index_->close());
@@ -200,6 +202,7 @@ Status Table::position_index() {
   if (!index_ || eof_) return Status::Ok();
   Status st = index_->position(key_.key_of(record()), recno_);
   if (st.code() == Status::Code::kNotFound) return index_corrupted();
+  if (st.ok()) cursor_ahead_ = false;
   return from_index(st);
 }
 
@@ -235,6 +238,7 @@ Status Table::enter(uint32_t recno) { return index_ ? load_index_entry() : load(
 Status Table::go_edge(bool top) {
   bof_ = false;
   walk_from_top_ = false;
+  drop_read_ahead();
   uint32_t at = 0;
   CW_RETURN_IF_ERROR(in_order([&](TableOrder& order) { return order.edge(top, &at); }));
   if (at == 0) {
@@ -259,28 +263,12 @@ Status Table::skip(long n, long* moved) {
   long m = 0;
   if (n > 0) {
     bof_ = false;
-    if (!eof_) {
-      uint32_t at = recno_;
-      CW_RETURN_IF_ERROR(in_order([&](TableOrder& order) {
-        for (uint32_t next = 0; m < n; ++m, at = next) {
-          CW_RETURN_IF_ERROR(order.step(true, at, &next));
-          if (next == 0) break;
-        }
-        return Status::Ok();
-      }));
-      if (index_) walk_seen_ += static_cast<uint32_t>(m);
-      if (m < n) {
-        const bool walked_all = index_ && walk_from_top_;
-        walk_from_top_ = false;
-        set_eof();
-        if (walked_all && walk_seen_ != record_count()) return index_corrupted();
-      } else {
-        CW_RETURN_IF_ERROR(enter(at));
-      }
-    }
+    if (!eof_) CW_RETURN_IF_ERROR(step_ahead(n, &m));
   } else if (n < 0) {
     bof_ = false;
     walk_from_top_ = false;
+    drop_read_ahead();
+    CW_RETURN_IF_ERROR(settle_cursor());
     if (record_count() == 0) {
       bof_ = true;
     } else {
@@ -308,6 +296,143 @@ Status Table::skip(long n, long* moved) {
   return Status::Ok();
 }
 
+// When a walk has gone on long enough to be read ahead (more steps in a
+// row than a screen has rows, so a browse showing a page reads only what it
+// shows), a run's first length, and when runs become as long as
+// kReadAheadBytes allow: a report over the whole table reads it in a few
+// passes of large reads, a table that fits in one run at once. Runs in
+// between double.
+constexpr uint64_t kStepsBeforeRuns = 32;
+constexpr size_t kFirstRunLength = 64;
+constexpr uint64_t kStepsBeforeLongRuns = 512;
+constexpr size_t kReadAheadBytes = size_t{32} << 20;
+
+Status Table::step_ahead(long n, long* moved) {
+  long m = 0;
+  uint32_t at = recno_;
+  bool in_run = false;  // `at` is the run's record run_next_ - 1
+  while (m < n) {
+    if (run_next_ < run_recnos_.size()) {
+      const size_t take = std::min(static_cast<size_t>(n - m), run_recnos_.size() - run_next_);
+      run_next_ += take;
+      m += static_cast<long>(take);
+      at = run_recnos_[run_next_ - 1];
+      in_run = true;
+      continue;
+    }
+    if (run_reached_end_) break;
+    if (steps_ahead_ + static_cast<uint64_t>(m) >= kStepsBeforeRuns) {
+      CW_RETURN_IF_ERROR(read_ahead(at, steps_ahead_ + static_cast<uint64_t>(m)));
+      continue;
+    }
+    CW_RETURN_IF_ERROR(settle_cursor());
+    uint32_t next = 0;
+    CW_RETURN_IF_ERROR(in_order([&](TableOrder& order) { return order.step(true, at, &next); }));
+    if (next == 0) break;
+    at = next;
+    in_run = false;
+    ++m;
+  }
+  steps_ahead_ += static_cast<uint64_t>(m);
+  if (index_) walk_seen_ += static_cast<uint32_t>(m);
+  *moved = m;
+  if (m < n) {
+    const bool walked_all = index_ && walk_from_top_;
+    walk_from_top_ = false;
+    drop_read_ahead();
+    set_eof();
+    if (walked_all && walk_seen_ != record_count()) return index_corrupted();
+    return Status::Ok();
+  }
+  return in_run ? enter_from_run(run_next_ - 1) : enter(at);
+}
+
+Status Table::read_ahead(uint32_t from, uint64_t walked) {
+  const size_t len = static_cast<size_t>(layout().record_length());
+  const size_t longest = std::max<size_t>(1, kReadAheadBytes / len);
+  if (next_run_length_ == 0) next_run_length_ = kFirstRunLength;
+  const bool fits = static_cast<uint64_t>(record_count()) * len <= kReadAheadBytes;
+  const size_t want = fits || walked >= kStepsBeforeLongRuns ? longest : std::min(longest, next_run_length_);
+  next_run_length_ = std::min(longest, want * 2);
+  run_recnos_.clear();
+  run_keys_.clear();
+  run_next_ = 0;
+  // Until the run is read whole, the index cursor is somewhere ahead.
+  cursor_ahead_ = true;
+  CW_RETURN_IF_ERROR(in_order([&](TableOrder& order) { return order.ahead(from, want, &run_recnos_, &run_keys_); }));
+  const size_t got = run_recnos_.size();
+  if (got < want) run_reached_end_ = true;
+  for (uint32_t r : run_recnos_) {
+    // An entry for a record the table does not have is the index's fault.
+    if (r < 1 || r > record_count()) {
+      run_recnos_.clear();
+      return index_corrupted();
+    }
+  }
+  const size_t room = dbf_->scattered_room(got);
+  if (room > run_capacity_) {
+    run_records_.reset(new char[room]);
+    run_capacity_ = room;
+  }
+  run_at_.resize(got);
+  Status st = dbf_->read_scattered(run_recnos_.data(), got, run_records_.get(), room, run_at_.data());
+  if (!st.ok()) {
+    run_recnos_.clear();
+    return st;
+  }
+  // The cursor stands on the run's last entry: where the pointer is once
+  // the run is taken to its end.
+  cursor_ahead_ = false;
+  return Status::Ok();
+}
+
+// How many records ahead of the one taken the run's next ones are
+// fetched into the processor's cache: they lie anywhere in the run's
+// buffer, in file order, while they are taken in the order's.
+constexpr size_t kRunPrefetch = 8;
+
+Status Table::enter_from_run(size_t i) {
+  const size_t len = static_cast<size_t>(layout().record_length());
+  if (i + kRunPrefetch < run_at_.size()) {
+    const char* soon = run_records_.get() + run_at_[i + kRunPrefetch];
+    for (size_t b = 0; b < len; b += 64) __builtin_prefetch(soon + b);
+    __builtin_prefetch(soon + len - 1);
+  }
+  buf_.assign(run_records_.get() + run_at_[i], len);
+  recno_ = run_recnos_[i];
+  eof_ = false;
+  if (index_) {
+    const size_t key_len = static_cast<size_t>(key_.key_length());
+    if (!key_.matches(record(), std::string_view(run_keys_).substr(i * key_len, key_len))) return index_corrupted();
+  }
+  return Status::Ok();
+}
+
+void Table::drop_read_ahead() {
+  // A run dropped before it was taken to its end left the index cursor
+  // on a later entry than the pointer's.
+  if (!run_recnos_.empty() || run_reached_end_) cursor_ahead_ = true;
+  run_recnos_.clear();
+  run_keys_.clear();
+  run_next_ = 0;
+  run_reached_end_ = false;
+  steps_ahead_ = 0;
+  next_run_length_ = 0;
+  if (run_capacity_ > (size_t{1} << 20)) {
+    run_records_.reset();
+    run_capacity_ = 0;
+  }
+}
+
+Status Table::settle_cursor() {
+  if (!cursor_ahead_) return Status::Ok();
+  if (!index_) {
+    cursor_ahead_ = false;
+    return Status::Ok();
+  }
+  return position_index();
+}
+
 Status Table::skip_rows(long n, long* moved) {
   long m = 0;
   if (n > 0) {
@@ -326,6 +451,7 @@ Status Table::skip_rows(long n, long* moved) {
 Status Table::go_to(uint32_t recno) {
   bof_ = false;
   walk_from_top_ = false;
+  drop_read_ahead();
   if (recno < 1 || recno > record_count()) {
     set_eof();
     return Status::Ok();
@@ -338,6 +464,7 @@ Status Table::seek(std::string_view prefix, bool* found) {
   if (!index_) return Status::Invalid("seek: " + name_ + ".dbf has no index attached");
   bof_ = false;
   walk_from_top_ = false;
+  drop_read_ahead();
   bool f = false;
   if (prefix.empty()) {
     CW_RETURN_IF_ERROR(go_top());
@@ -360,6 +487,7 @@ Status Table::seek_at_or_after(std::string_view key) {
   if (!index_) return Status::Invalid("seek: " + name_ + ".dbf has no index attached");
   bof_ = false;
   walk_from_top_ = false;
+  drop_read_ahead();
   bool f = false;
   CW_RETURN_IF_ERROR(index_->seek(key, &f));
   if (index_->eof()) {
@@ -449,6 +577,7 @@ Status Table::rebuild_index(const std::string& path, const KeyExpression& key, S
 }
 
 Status Table::build_index(std::string_view key_expr, std::string_view index_name) {
+  drop_read_ahead();
   std::string clean;
   CW_RETURN_IF_ERROR(check_base_name(index_name, &clean));
   KeyExpression key;
@@ -547,6 +676,8 @@ Status Table::recover_index(const std::string& index_name, const std::string& pa
 Status Table::refused_index() const { return Status::Corrupt(std::string(kIndexCorrupted) + ": " + index_file_); }
 
 void Table::detach_index() {
+  drop_read_ahead();
+  cursor_ahead_ = false;
   // An index whose close failed is not whole: the table keeps its mark, so
   // the next attach rebuilds it.
   if (index_ && !index_->close().ok()) index_fell_behind();
@@ -559,6 +690,7 @@ void Table::detach_index() {
 Status Table::begin_change() {
   if (read_only_) return Status::Invalid(name_ + ".dbf is open for reading only");
   walk_from_top_ = false;
+  drop_read_ahead();
   const bool indexed = index_ != nullptr || dbf_->stamp() != 0;
   if (indexed && !dbf_->index_stale()) CW_RETURN_IF_ERROR(dbf_->set_index_state(dbf_->stamp(), true));
   if (!index_ && dbf_->stamp() != 0) index_fell_behind();
@@ -614,6 +746,7 @@ Status Table::append_bytes_changed(const std::string& bytes) {
 }
 
 void Table::take_back_appends(uint32_t keep) {
+  drop_read_ahead();
   if (keep >= record_count()) return;
   index_fell_behind();
   if (index_) {

@@ -321,6 +321,32 @@ class Table {
   bool walk_from_top_ = false;
   uint32_t walk_seen_ = 0;
 
+  // Reading ahead. A walk that keeps stepping ahead one record at a time
+  // (a report, an export, every pass in key order) is given the records
+  // after the current one in runs: the next run's record numbers (and keys)
+  // are taken from the order at once and their records read together, in
+  // file order (DbfFile::read_scattered), instead of one read at a random
+  // place per record. Runs start small, so that a browse moving a few rows
+  // reads no more than it shows, and grow while the walk goes on. Any other
+  // move or any change drops the run.
+  Status step_ahead(long n, long* moved);
+  Status read_ahead(uint32_t from, uint64_t walked);
+  Status enter_from_run(size_t i);
+  void drop_read_ahead();
+  // Puts the index cursor back on the current record when a run dropped
+  // part-way left it ahead.
+  Status settle_cursor();
+  std::vector<uint32_t> run_recnos_;
+  std::string run_keys_;
+  std::unique_ptr<char[]> run_records_;  // as read, in file order
+  std::vector<uint32_t> run_at_;  // where each of the run's records is in it
+  size_t run_capacity_ = 0;       // bytes run_records_ holds
+  size_t run_next_ = 0;      // the run's next record to give
+  bool run_reached_end_ = false;  // the order has nothing after the run
+  uint64_t steps_ahead_ = 0;      // records stepped ahead since another move
+  size_t next_run_length_ = 0;
+  bool cursor_ahead_ = false;
+
   uint32_t recno_ = 0;
   bool eof_ = true;
   bool bof_ = false;

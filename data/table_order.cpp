@@ -16,6 +16,13 @@ Status RecordOrder::step(bool ahead, uint32_t from, uint32_t* recno) {
   return Status::Ok();
 }
 
+Status RecordOrder::ahead(uint32_t from, size_t max, std::vector<uint32_t>* recnos, std::string*) {
+  for (uint64_t r = static_cast<uint64_t>(from) + 1; r <= records_ && max > 0; ++r, --max) {
+    recnos->push_back(static_cast<uint32_t>(r));
+  }
+  return Status::Ok();
+}
+
 Status IndexOrder::edge(bool first, uint32_t* recno) {
   *recno = 0;
   CW_RETURN_IF_ERROR(first ? index_.first() : index_.last());
@@ -28,6 +35,10 @@ Status IndexOrder::step(bool ahead, uint32_t, uint32_t* recno) {
   CW_RETURN_IF_ERROR(ahead ? index_.next() : index_.prev());
   *recno = index_.recno();  // 0 off the entries
   return Status::Ok();
+}
+
+Status IndexOrder::ahead(uint32_t, size_t max, std::vector<uint32_t>* recnos, std::string* keys) {
+  return index_.next_entries(max, recnos, keys);
 }
 
 }  // namespace cw::data

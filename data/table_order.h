@@ -8,7 +8,10 @@
 // The index-order cursor stands on the entry of the record it last gave;
 // a step starts from there. The record-order cursor keeps nothing: a step
 // starts from the record it is given.
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "data/ntx_index.h"
 #include "data/status.h"
@@ -23,6 +26,11 @@ class TableOrder {
   // The record after (ahead) or before `from`, the current record; 0 when
   // there is none.
   virtual Status step(bool ahead, uint32_t from, uint32_t* recno) = 0;
+  // Up to `max` records after `from` (the current record), as that many
+  // steps ahead would give them: their numbers appended to `recnos` and,
+  // in an index order, their keys to `keys` (the index's key length each).
+  // The cursor then stands on the last one given.
+  virtual Status ahead(uint32_t from, size_t max, std::vector<uint32_t>* recnos, std::string* keys) = 0;
 };
 
 class RecordOrder final : public TableOrder {
@@ -30,6 +38,7 @@ class RecordOrder final : public TableOrder {
   explicit RecordOrder(uint32_t records) : records_(records) {}
   Status edge(bool first, uint32_t* recno) override;
   Status step(bool ahead, uint32_t from, uint32_t* recno) override;
+  Status ahead(uint32_t from, size_t max, std::vector<uint32_t>* recnos, std::string* keys) override;
 
  private:
   uint32_t records_;
@@ -41,6 +50,7 @@ class IndexOrder final : public TableOrder {
   explicit IndexOrder(NtxIndex& index) : index_(index) {}
   Status edge(bool first, uint32_t* recno) override;
   Status step(bool ahead, uint32_t from, uint32_t* recno) override;
+  Status ahead(uint32_t from, size_t max, std::vector<uint32_t>* recnos, std::string* keys) override;
 
  private:
   NtxIndex& index_;
