@@ -18,6 +18,7 @@ class MemoryFile final : public File {
   Status read_at(uint64_t offset, size_t n, char* dst, size_t* got) override {
     const std::string& d = node_->data;
     *got = 0;
+    ++node_->reads;
     if (offset >= d.size()) return Status::Ok();
     size_t avail = d.size() - static_cast<size_t>(offset);
     *got = std::min(n, avail);
@@ -155,8 +156,16 @@ uint64_t MemoryFileSystem::bytes_read(const std::string& path) const {
   return it == files_.end() ? 0 : it->second->bytes_read;
 }
 
+uint64_t MemoryFileSystem::reads(const std::string& path) const {
+  auto it = files_.find(path);
+  return it == files_.end() ? 0 : it->second->reads;
+}
+
 void MemoryFileSystem::reset_read_counts() {
-  for (auto& [p, node] : files_) node->bytes_read = 0;
+  for (auto& [p, node] : files_) {
+    node->bytes_read = 0;
+    node->reads = 0;
+  }
 }
 
 // ---- FaultyFileSystem ----

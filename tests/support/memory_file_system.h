@@ -43,11 +43,14 @@ class MemoryFileSystem final : public FileSystem {
   std::string contents(const std::string& path) const;
   // Bytes read from the file at `path` since the last reset_read_counts().
   uint64_t bytes_read(const std::string& path) const;
+  // Reads made of it since then.
+  uint64_t reads(const std::string& path) const;
   void reset_read_counts();
 
   struct Node {
     std::string data;
     uint64_t bytes_read = 0;
+    uint64_t reads = 0;
   };
 
  private:
