@@ -342,31 +342,57 @@ Status DbfFile::open_damaged(FileSystem& fs, const std::string& path, uint32_t r
 
 Status DbfFile::write_new(FileSystem& fs, const std::string& path, const TableLayout& layout, uint32_t stamp,
                           bool index_stale, Date today, const RecordSource& next, std::unique_ptr<DbfFile>* out) {
+  std::string rec;
+  const RecordRuns one_at_a_time = [&](std::string_view* records, bool* got) -> Status {
+    CW_RETURN_IF_ERROR(next(&rec, got));
+    if (*got && rec.size() != static_cast<size_t>(layout.record_length())) {
+      return Status::Invalid("record of the wrong length for " + base_name(path));
+    }
+    *records = rec;
+    return Status::Ok();
+  };
+  return write_new(fs, path, layout, stamp, index_stale, today, one_at_a_time, out);
+}
+
+Status DbfFile::write_new(FileSystem& fs, const std::string& path, const TableLayout& layout, uint32_t stamp,
+                          bool index_stale, Date today, const RecordRuns& next, std::unique_ptr<DbfFile>* out) {
+  // Runs of this size or more are written as they come; smaller ones are
+  // gathered first.
+  constexpr size_t kWriteBytes = 64 * 1024;
+  const size_t len = static_cast<size_t>(layout.record_length());
   bool replaced = false;
   Status written = write_file_atomically(fs, path, [&](File& f) -> Status {
     std::string header = encode_header(layout, 0, stamp, index_stale, today);
     CW_RETURN_IF_ERROR(f.write_at(0, header.data(), header.size()));
     uint64_t off = header.size();
-    uint32_t count = 0;
-    std::string buf, rec;
+    uint64_t count = 0;
+    std::string buf;
+    auto flush = [&]() -> Status {
+      CW_RETURN_IF_ERROR(f.write_at(off, buf.data(), buf.size()));
+      off += buf.size();
+      buf.clear();
+      return Status::Ok();
+    };
     for (;;) {
       bool got = false;
-      CW_RETURN_IF_ERROR(next(&rec, &got));
+      std::string_view run;
+      CW_RETURN_IF_ERROR(next(&run, &got));
       if (!got) break;
-      if (rec.size() != static_cast<size_t>(layout.record_length())) {
-        return Status::Invalid("record of the wrong length for " + base_name(path));
+      if (run.size() % len != 0) return Status::Invalid("record of the wrong length for " + base_name(path));
+      count += run.size() / len;
+      if (count > 0xFFFFFFFFu) return Status::Overflow(base_name(path) + ": table full");
+      if (run.size() >= kWriteBytes) {
+        if (!buf.empty()) CW_RETURN_IF_ERROR(flush());
+        CW_RETURN_IF_ERROR(f.write_at(off, run.data(), run.size()));
+        off += run.size();
+        continue;
       }
-      buf += rec;
-      ++count;
-      if (buf.size() >= 64 * 1024) {
-        CW_RETURN_IF_ERROR(f.write_at(off, buf.data(), buf.size()));
-        off += buf.size();
-        buf.clear();
-      }
+      buf.append(run);
+      if (buf.size() >= kWriteBytes) CW_RETURN_IF_ERROR(flush());
     }
     buf += kEndMark;
-    CW_RETURN_IF_ERROR(f.write_at(off, buf.data(), buf.size()));
-    header = encode_header(layout, count, stamp, index_stale, today);
+    CW_RETURN_IF_ERROR(flush());
+    header = encode_header(layout, static_cast<uint32_t>(count), stamp, index_stale, today);
     return f.write_at(0, header.data(), kHeaderSize);
   }, &replaced);
   // Once renamed, the new file is the table even when making the rename

@@ -34,6 +34,10 @@ class DbfFile {
   // Supplies the records of a new file one at a time: sets *got to false
   // when there are no more.
   using RecordSource = std::function<Status(std::string* record, bool* got)>;
+  // Supplies them a run at a time: *records views any number of whole
+  // records, one after another, valid until the next call; *got false when
+  // there are no more.
+  using RecordRuns = std::function<Status(std::string_view* records, bool* got)>;
 
   // Opens an existing table file and checks its header against the file's
   // size. A damaged or foreign file is Status::Corrupt with a message that
@@ -68,6 +72,8 @@ class DbfFile {
   // made durable, the error is returned with *out open on the new file.
   static Status write_new(FileSystem& fs, const std::string& path, const TableLayout& layout, uint32_t stamp,
                           bool index_stale, Date today, const RecordSource& next, std::unique_ptr<DbfFile>* out);
+  static Status write_new(FileSystem& fs, const std::string& path, const TableLayout& layout, uint32_t stamp,
+                          bool index_stale, Date today, const RecordRuns& next, std::unique_ptr<DbfFile>* out);
 
   const TableLayout& layout() const { return layout_; }
   const std::string& path() const { return path_; }

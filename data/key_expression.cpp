@@ -35,6 +35,11 @@ Status KeyExpression::parse(std::string_view expr, const TableLayout& layout, Ke
     }
     k.stored_parts_.emplace_back(static_cast<size_t>(layout.offset(f)), static_cast<size_t>(def.width));
   }
+  if (k.key_length_ <= kGatheredKey) {
+    for (const auto& [offset, width] : k.stored_parts_) {
+      for (size_t i = 0; i < width; ++i) k.byte_at_.push_back(static_cast<uint16_t>(offset + i));
+    }
+  }
   *out = std::move(k);
   return Status::Ok();
 }
@@ -87,6 +92,33 @@ bool KeyExpression::matches(const Record& r, std::string_view key) const {
     at += width;
   }
   return at == key.size();
+}
+
+void KeyExpression::put_key(const Record& r, char* dst) const {
+  if (!stored_parts_.empty() && r.bytes().size() == record_length_) {
+    const char* bytes = r.bytes().data();
+    if (!byte_at_.empty()) {
+      for (uint16_t at : byte_at_) *dst++ = bytes[at];
+      return;
+    }
+    for (const auto& [offset, width] : stored_parts_) {
+      std::memcpy(dst, bytes + offset, width);
+      dst += width;
+    }
+    return;
+  }
+  for (int f : fields_) {
+    const FieldDef& def = r.layout().field(f);
+    std::string formatted;
+    std::string_view part;
+    switch (def.type) {
+      case kNumericField: part = formatted = str_number(r.number(f), def.width, def.decimals); break;
+      case kDateField: part = formatted = r.date(f).to_dbf(); break;
+      default: part = r.raw(f); break;
+    }
+    std::memcpy(dst, part.data(), part.size());
+    dst += part.size();
+  }
 }
 
 }  // namespace cw::data

@@ -6,6 +6,7 @@
 // str_number writes them (right-aligned, fixed decimals; a blank field
 // counts as 0), dates as YYYYMMDD (blanks when empty). Keys compare by byte
 // value.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +33,10 @@ class KeyExpression {
   // Whether `key` is the key of `r` (key_of(r) == key), compared in place
   // where a field's stored bytes are its key.
   bool matches(const Record& r, std::string_view key) const;
+  // The key of `r` written at `dst` (key_length() bytes), taken from the
+  // record's bytes in place where a field's stored bytes are its key: no
+  // string is built.
+  void put_key(const Record& r, char* dst) const;
 
   static constexpr int kMaxKeyLength = 240;
 
@@ -44,6 +49,11 @@ class KeyExpression {
   // otherwise.
   std::vector<std::pair<size_t, size_t>> stored_parts_;
   size_t record_length_ = 0;
+  // With stored_parts_, for keys of up to kGatheredKey bytes: where in the
+  // record each byte of the key is (short keys are gathered a byte at a
+  // time, without a call for each field).
+  static constexpr int kGatheredKey = 16;
+  std::vector<uint16_t> byte_at_;
 };
 
 }  // namespace cw::data

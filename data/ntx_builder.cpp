@@ -1,6 +1,7 @@
 #include "data/ntx_builder.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,34 +11,64 @@ namespace cw::data::ntx {
 
 namespace {
 
-// Writes the pages of a bulk load in order, a chunk at a time.
+// Writes the pages of a bulk load in order, many pages to a write.
 class PageWriter {
  public:
-  explicit PageWriter(File* f) : file_(f) {}
+  explicit PageWriter(File* f) : file_(f), buf_(new char[kChunk]) {}
   uint32_t next_page() const { return next_; }
-  Status add(const Node& n) {
-    size_t at = buf_.size();
-    buf_.resize(at + kPageSize);
-    encode_node(n, buf_.data() + at);
+  // Room for the next page, its bytes unset; add() or add_sealed() fills it.
+  char* slot() { return buf_.get() + used_; }
+  // The page in slot() is complete.
+  Status add_sealed() {
+    used_ += kPageSize;
     ++next_;
-    if (buf_.size() >= kChunk) return flush();
+    if (used_ == kChunk) return flush();
     return Status::Ok();
   }
+  Status add(const Node& n) {
+    encode_node(n, slot());
+    return add_sealed();
+  }
   Status flush() {
-    if (buf_.empty()) return Status::Ok();
-    CW_RETURN_IF_ERROR(file_->write_at(written_, buf_.data(), buf_.size()));
-    written_ += buf_.size();
-    buf_.clear();
+    if (used_ == 0) return Status::Ok();
+    CW_RETURN_IF_ERROR(file_->write_at(written_, buf_.get(), used_));
+    written_ += used_;
+    used_ = 0;
     return Status::Ok();
   }
 
  private:
   static constexpr size_t kChunk = 64 * kPageSize;
   File* file_;
-  std::string buf_;
+  std::unique_ptr<char[]> buf_;
+  size_t used_ = 0;
   uint32_t next_ = 1;
   uint64_t written_ = kPageSize;  // the header goes in last
 };
+
+// Below zero, zero or above as leaf entry a sorts before, with or after b.
+int compare_entries(const char* a, const char* b, size_t key_len) {
+  if (key_len >= 4 && key_len <= 8) {
+    // The key in one big-endian word: the entry (key + 4) holds 8 bytes,
+    // those past the key masked off.
+    uint64_t x = 0, y = 0;
+    for (size_t i = 0; i < 8; ++i) {
+      x = (x << 8) | static_cast<unsigned char>(a[i]);
+      y = (y << 8) | static_cast<unsigned char>(b[i]);
+    }
+    const uint64_t mask = ~uint64_t{0} << (8 * (8 - key_len));
+    x &= mask;
+    y &= mask;
+    if (x != y) return x < y ? -1 : 1;
+  } else {
+    for (size_t i = 0; i < key_len; ++i) {
+      const auto p = static_cast<unsigned char>(a[i]), q = static_cast<unsigned char>(b[i]);
+      if (p != q) return p < q ? -1 : 1;
+    }
+  }
+  const uint32_t ra = get_le32(a + key_len), rb = get_le32(b + key_len);
+  return ra < rb ? -1 : (ra > rb ? 1 : 0);
+}
 
 // The smallest entry of a subtree, and the subtree's page.
 struct Built {
@@ -60,38 +91,46 @@ Status check_build_request(const std::string& key_expr, int key_len, uint64_t co
 }
 
 Status write_tree(File* file, const Geometry& geo, uint64_t n, const EntryWriter& put, Header* hdr) {
+  const size_t es = geo.leaf_entry;
+  return write_tree(
+      file, geo, n,
+      [&](uint64_t first, uint64_t count, char* dst) {
+        for (uint64_t k = 0; k < count; ++k) put(first + k, dst + k * es);
+      },
+      hdr);
+}
+
+Status write_tree(File* file, const Geometry& geo, uint64_t n, const EntryRunWriter& put, Header* hdr) {
   PageWriter out(file);
   std::vector<Built> level_items;
   if (n > 0) {
     const uint64_t cap = static_cast<uint64_t>(geo.leaf_cap);
     const uint64_t leaves = (n + cap - 1) / cap;
-    const size_t es = geo.leaf_entry;
+    const size_t es = geo.leaf_entry, kl = geo.key_len;
     uint64_t at = 0;
-    std::string prev(es, '\0');
+    std::string prev(es, '\0');  // the last entry of the leaf before
+    level_items.reserve(static_cast<size_t>(leaves));
     for (uint64_t g = 0; g < leaves; ++g) {
-      Node leaf;
-      leaf.level = 0;
-      leaf.esize = es;
-      leaf.key_len = geo.key_len;
-      leaf.page = out.next_page();
+      // The leaf's entries go straight into its page.
+      char* page = out.slot();
+      char* entries = page + kPgEntries;
       const uint64_t m = group_size(n, leaves, g);
-      leaf.entries.resize(m * es);
+      put(at, m, entries);
+      const size_t used = static_cast<size_t>(m) * es;
+      std::memset(entries + used, 0, kPageSize - kPgEntries - used);
       for (uint64_t k = 0; k < m; ++k) {
-        char* e = leaf.entries.data() + k * es;
-        put(at + k, e);
-        if (get_le32(e + geo.key_len) == 0) return Status::Invalid("record number 0 in index");
-        if (at + k > 0) {
-          int c = std::memcmp(prev.data(), e, geo.key_len);
-          if (c > 0 || (c == 0 && get_le32(prev.data() + geo.key_len) >= get_le32(e + geo.key_len))) {
-            return Status::Invalid(c == 0 && get_le32(prev.data() + geo.key_len) == get_le32(e + geo.key_len)
-                                       ? "entry twice in index"
-                                       : "index entries out of order");
-          }
-        }
-        std::memcpy(prev.data(), e, es);
+        const char* e = entries + k * es;
+        if (get_le32(e + kl) == 0) return Status::Invalid("record number 0 in index");
+        if (at + k == 0) continue;
+        const char* before = k == 0 ? prev.data() : e - es;
+        const int c = compare_entries(before, e, kl);
+        if (c >= 0) return Status::Invalid(c == 0 ? "entry twice in index" : "index entries out of order");
       }
-      level_items.push_back({std::string(leaf.key(0)), leaf.recno(0), leaf.page});
-      CW_RETURN_IF_ERROR(out.add(leaf));
+      std::memcpy(prev.data(), entries + used - es, es);
+      const uint32_t no = out.next_page();
+      level_items.push_back({std::string(entries, kl), get_le32(entries + kl), no});
+      seal_node_page(page, 0, static_cast<int>(m), 0);
+      CW_RETURN_IF_ERROR(out.add_sealed());
       at += m;
     }
     hdr->height = 1;

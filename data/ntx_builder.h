@@ -15,6 +15,9 @@ namespace cw::data::ntx {
 // Writes entry i (0 <= i < count) as key_len key bytes and the record
 // number (4 bytes, little-endian).
 using EntryWriter = std::function<void(uint64_t i, char* dst)>;
+// Writes entries first .. first + count - 1 so, one after another at dst:
+// one call for each leaf.
+using EntryRunWriter = std::function<void(uint64_t first, uint64_t count, char* dst)>;
 
 // Status::Invalid for a key length, key expression or entry count the
 // format cannot hold.
@@ -26,6 +29,7 @@ Status check_build_request(const std::string& key_expr, int key_len, uint64_t co
 // number 0, stops the build: Status::Invalid.
 // `hdr` gives the stamp, table record count, key length and expression, and
 // receives the root, height, page count and entry count written.
+Status write_tree(File* file, const Geometry& geo, uint64_t n, const EntryRunWriter& put, Header* hdr);
 Status write_tree(File* file, const Geometry& geo, uint64_t n, const EntryWriter& put, Header* hdr);
 
 }  // namespace cw::data::ntx

@@ -73,11 +73,15 @@ bool decode_header(const char* page, Header* h) {
 
 void encode_node(const Node& n, char* page) {
   std::memset(page, 0, kPageSize);
-  page[kPgKind] = static_cast<char>(kKindNode);
-  page[kPgLevel] = static_cast<char>(n.level);
-  put_le16(page + kPgCount, static_cast<uint16_t>(n.count()));
-  put_le32(page + kPgLink, n.level > 0 ? n.child0 : 0);
   std::memcpy(page + kPgEntries, n.entries.data(), n.entries.size());
+  seal_node_page(page, n.level, n.count(), n.child0);
+}
+
+void seal_node_page(char* page, int level, int count, uint32_t child0) {
+  page[kPgKind] = static_cast<char>(kKindNode);
+  page[kPgLevel] = static_cast<char>(level);
+  put_le16(page + kPgCount, static_cast<uint16_t>(count));
+  put_le32(page + kPgLink, level > 0 ? child0 : 0);
   put_le32(page + kPgCrc, page_crc(page, kPgCrc));
 }
 

@@ -218,6 +218,9 @@ struct Node {
 
 // The page of `n` (kPageSize bytes), its checksum set.
 void encode_node(const Node& n, char* page);
+// The same for a page whose `count` entries are already in place from
+// kPgEntries on, with zeros after them: the page's head and checksum.
+void seal_node_page(char* page, int level, int count, uint32_t child0);
 // Page `no` read from the file as a tree node at `level`: checksum, kind,
 // level and entry count checked. False when any fails.
 bool decode_node(const char* page, uint32_t no, int level, const Geometry& geo, Node* out);

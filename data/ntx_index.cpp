@@ -47,6 +47,18 @@ Status NtxIndex::build(FileSystem& fs, const std::string& path, const std::strin
 Status NtxIndex::build_sorted(FileSystem& fs, const std::string& path, const std::string& key_expr, int key_len,
                               uint32_t stamp, uint32_t table_records, uint64_t count, const EntryWriter& put,
                               std::unique_ptr<NtxIndex>* out) {
+  const size_t es = static_cast<size_t>(key_len) + 4;
+  return build_sorted(
+      fs, path, key_expr, key_len, stamp, table_records, count,
+      [&](uint64_t first, uint64_t n, char* dst) {
+        for (uint64_t k = 0; k < n; ++k) put(first + k, dst + k * es);
+      },
+      out);
+}
+
+Status NtxIndex::build_sorted(FileSystem& fs, const std::string& path, const std::string& key_expr, int key_len,
+                              uint32_t stamp, uint32_t table_records, uint64_t count, const EntryRunWriter& put,
+                              std::unique_ptr<NtxIndex>* out) {
   CW_RETURN_IF_ERROR(check_build_request(key_expr, key_len, count));
   Header hdr;
   hdr.stamp = stamp;

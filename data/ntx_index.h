@@ -53,6 +53,12 @@ class NtxIndex {
   static Status build_sorted(FileSystem& fs, const std::string& path, const std::string& key_expr, int key_len,
                              uint32_t stamp, uint32_t table_records, uint64_t count, const EntryWriter& put,
                              std::unique_ptr<NtxIndex>* out);
+  // The same with `put(first, n, dst)` writing entries first .. first + n - 1
+  // one after another at dst, a leaf's worth at a time.
+  using EntryRunWriter = std::function<void(uint64_t first, uint64_t n, char* dst)>;
+  static Status build_sorted(FileSystem& fs, const std::string& path, const std::string& key_expr, int key_len,
+                             uint32_t stamp, uint32_t table_records, uint64_t count, const EntryRunWriter& put,
+                             std::unique_ptr<NtxIndex>* out);
 
   // Opens an existing index for reading and writing (or, not `writable`,
   // for reading only: a change then fails); reads the header only.

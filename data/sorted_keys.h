@@ -18,7 +18,8 @@ class SortedKeys {
   SortedKeys(size_t key_len, uint32_t records);
 
   // The key of the next record (record number size() + 1); exactly key_len bytes.
-  void add(std::string_view key);
+  void add(std::string_view key) { add(key.data()); }
+  void add(const char* key);
   uint64_t size() const;
   size_t key_length() const { return key_len_; }
   // Orders the keys; call once, after the last add.
@@ -26,6 +27,8 @@ class SortedKeys {
   // Entry i in order, as an index leaf entry: the key, then the record
   // number (4 bytes, little-endian).
   void put(uint64_t i, char* dst) const;
+  // Entries first .. first + count - 1 in order, one after another at dst.
+  void put_run(uint64_t first, uint64_t count, char* dst) const;
 
  private:
   static constexpr size_t kPackedKeyLen = 12;

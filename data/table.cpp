@@ -51,6 +51,9 @@ namespace cw::data {
 namespace {
 
 constexpr uint32_t kChunkRecords = 512;
+// A pack reads and writes in runs of this many records (some 1 MiB of
+// estimate lines).
+constexpr uint32_t kPackChunkRecords = 4096;
 
 std::string base_name_of(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -526,11 +529,15 @@ Status Table::collect_keys(SortedKeys* keys) {
     uint32_t count = std::min(kChunkRecords, n - first + 1);
     CW_RETURN_IF_ERROR(dbf_->read_records(first, count, &chunk));
     CW_RETURN_IF_ERROR(dbf_->check_flags(first, chunk));
-    for (uint32_t i = 0; i < count; ++i) {
-      keys->add(key_.key_of(Record(layout(), std::string_view(chunk).substr(i * len, len))));
-    }
+    for (uint32_t i = 0; i < count; ++i) add_key(std::string_view(chunk).substr(i * len, len), keys);
   }
   return Status::Ok();
+}
+
+void Table::add_key(std::string_view record, SortedKeys* keys) const {
+  char key[KeyExpression::kMaxKeyLength];
+  key_.put_key(Record(layout(), record), key);
+  keys->add(key);
 }
 
 Status Table::rebuild_index(const std::string& path, const KeyExpression& key, SortedKeys* collected, bool settle) {
@@ -557,7 +564,11 @@ Status Table::rebuild_index(const std::string& path, const KeyExpression& key, S
   std::unique_ptr<NtxIndex> idx;
   CW_RETURN_IF_ERROR(with_open_retry(env_.open_errors, base_name_of(path), [&]() {
     return NtxIndex::build_sorted(env_.location->fs(), path, key.text(), key.key_length(), stamp, record_count(),
-                                  keys.size(), [&](uint64_t i, char* dst) { keys.put(i, dst); }, &idx);
+                                  keys.size(),
+                                  NtxIndex::EntryRunWriter([&](uint64_t first, uint64_t n, char* dst) {
+                                    keys.put_run(first, n, dst);
+                                  }),
+                                  &idx);
   }));
   index_ = std::move(idx);
   index_path_ = path;
@@ -944,8 +955,10 @@ Status Table::drop_deleted(bool* rewritten, const std::function<bool(const Recor
   // it, and closing the table on the way out must not clear the mark).
   const bool was_in_step = index_in_step_;
   index_fell_behind();
+  // The records kept go to the new file in runs straight from the chunk
+  // read, each run as many records in a row as are kept.
   uint32_t next = 1, chunk_first = 1, chunk_count = 0;
-  DbfFile::RecordSource kept = [&](std::string* rec, bool* got) -> Status {
+  DbfFile::RecordRuns kept = [&](std::string_view* run, bool* got) -> Status {
     for (;;) {
       if (next > n) {
         *got = false;
@@ -953,15 +966,27 @@ Status Table::drop_deleted(bool* rewritten, const std::function<bool(const Recor
       }
       if (next >= chunk_first + chunk_count) {
         chunk_first = next;
-        chunk_count = std::min(kChunkRecords, n - next + 1);
+        chunk_count = std::min(kPackChunkRecords, n - next + 1);
         CW_RETURN_IF_ERROR(dbf_->read_records(chunk_first, chunk_count, &chunk));
         CW_RETURN_IF_ERROR(dbf_->check_flags(chunk_first, chunk));
       }
-      std::string_view r = std::string_view(chunk).substr((next - chunk_first) * len, len);
-      ++next;
-      if (dropped(r)) continue;
-      rec->assign(r);
-      if (keys) keys->add(key_.key_of(Record(layout(), r)));
+      const std::string_view all(chunk);
+      const uint32_t end = chunk_first + chunk_count;
+      // Past the dropped records, then up to the next one dropped (each
+      // record is asked once).
+      uint32_t from = 0, to = end;
+      for (; next < end; ++next) {
+        const std::string_view r = all.substr((next - chunk_first) * len, len);
+        if (dropped(r)) {
+          if (from == 0) continue;
+          to = next++;
+          break;
+        }
+        if (from == 0) from = next;
+        if (keys) add_key(r, keys);
+      }
+      if (from == 0) continue;
+      *run = all.substr((from - chunk_first) * len, static_cast<size_t>(to - from) * len);
       *got = true;
       return Status::Ok();
     }

@@ -286,6 +286,8 @@ class Table {
   Status copy_fields(const Record& source, const std::vector<FieldCopy>& map, std::string* bytes) const;
   // Every record's key under key_, in record order.
   Status collect_keys(SortedKeys* keys);
+  // Adds the key under key_ of `record` (its stored bytes) to `keys`.
+  void add_key(std::string_view record, SortedKeys* keys) const;
   // Writes the table anew without its deleted records, when it has any.
   // With `keys`, the key of every record kept is added to it.
   Status drop_deleted(bool* rewritten, const std::function<bool(const Record&)>& also_drop = {},

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <random>
 
+#include "data/key_expression.h"
 #include "data/ntx_index.h"
+#include "data/record.h"
 #include "data_test_support.h"
 
 namespace cw::data {
@@ -38,6 +40,51 @@ TEST(SortedKeys, OrderIsByUnsignedKeyBytesThenRecordNumber) {
       for (int b = 3; b >= 0; --b) recno = (recno << 8) | static_cast<unsigned char>(e[key_len + static_cast<size_t>(b)]);
       ASSERT_EQ(e.substr(0, key_len), want[i].first) << "key length " << key_len << ", entry " << i;
       ASSERT_EQ(recno, want[i].second) << "key length " << key_len << ", entry " << i;
+    }
+  }
+}
+
+// The key an index build takes from a record's bytes in place is the key
+// the index is searched by, for every kind of field and key length.
+TEST(SortedKeys, KeyTakenInPlaceIsTheKeyOfTheRecord) {
+  TableLayout layout;
+  ASSERT_OK(TableLayout::make({{"NAME", kCharField, 10, 0},
+                               {"CODE", kCharField, 3, 0},
+                               {"AMT", kNumericField, 8, 2},
+                               {"DAY", kDateField, 8, 0},
+                               {"FLAG", kLogicalField, 1, 0},
+                               {"NOTE", kCharField, 30, 0}},
+                              &layout, /*strict_decimals=*/false));
+  auto record = [&](const char* name, const char* code, const char* amt, const char* day, char flag) {
+    std::string r = layout.blank_record();
+    auto put = [&](const char* field, const char* text) {
+      const int f = layout.find(field);
+      std::memcpy(&r[static_cast<size_t>(layout.offset(f))], text, std::strlen(text));
+    };
+    put("NAME", name);
+    put("CODE", code);
+    put("AMT", amt);
+    put("DAY", day);
+    r[static_cast<size_t>(layout.offset(layout.find("FLAG")))] = flag;
+    put("NOTE", "note \xe9");
+    return r;
+  };
+  const std::vector<std::string> records = {
+      record("Smith", "A1", "   12.5 ", "20261222", 'T'),
+      record("\x80\xff", "", "        ", "        ", ' '),
+      record("", "Z", "  -0.004", "19991231", 'F'),
+  };
+  // In place: texts alone (up to 16 bytes gathered a byte at a time, longer
+  // ones copied a field at a time); formatted: with a number or a date.
+  for (const char* expr : {"name", "code+name", "flag+code", "name+code+flag", "name+note", "note+code+flag",
+                           "amt", "day", "code+amt+day+flag", "note+day"}) {
+    KeyExpression key;
+    ASSERT_OK(KeyExpression::parse(expr, layout, &key));
+    for (const std::string& bytes : records) {
+      const Record r(layout, bytes);
+      std::string in_place(static_cast<size_t>(key.key_length()), '?');
+      key.put_key(r, in_place.data());
+      EXPECT_EQ(in_place, key.key_of(r)) << expr;
     }
   }
 }

@@ -2,6 +2,8 @@
 // pack, and how an index is tied to its table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <random>
 
@@ -337,6 +339,66 @@ TEST(Pack, RemovesDeletedRecordsRebuildsTheIndexAndGoesToTheFirst) {
   ASSERT_OK(d.areas.close());
   ASSERT_OK(d.areas.use("P1", "P1"));
   EXPECT_EQ(walk(*d.areas.current()), (std::vector<std::string>{"a", "a2"}));
+  EXPECT_TRUE(testing::scratch_files(d.fs, "run").empty());
+}
+
+// A pack of a table many reads long: the records kept are written in runs
+// between those dropped, across the reads' bounds, and the index is built
+// from the keys taken on the way.
+TEST(Pack, ManyReadsLongKeepsEveryOtherRecordInOrderWithItsKey) {
+  MemoryData d;
+  const TableLayout& layout = estimate_layout();
+  const size_t phase_at = static_cast<size_t>(layout.offset(layout.find("PHASE")));
+  const size_t code_at = static_cast<size_t>(layout.offset(layout.find("COSTCODE")));
+  const size_t desc_at = static_cast<size_t>(layout.offset(layout.find("DESCRIPT")));
+  const uint32_t n = 9000;
+  std::vector<std::string> records, kept;
+  std::mt19937 rng(7);
+  for (uint32_t i = 1; i <= n; ++i) {
+    std::string r = layout.blank_record();
+    const std::string phase = std::to_string(rng() % 3), code = std::to_string(rng() % 50), desc = std::to_string(i);
+    std::memcpy(&r[phase_at], phase.data(), phase.size());
+    std::memcpy(&r[code_at], code.data(), code.size());
+    std::memcpy(&r[desc_at], desc.data(), desc.size());
+    // Deleted: the first and the last, both sides of the bounds of a
+    // read (4096 records) and runs across them, and a stretch of one in 7;
+    // records whose number ends in 5 go by the caller's test.
+    const bool deleted = i == 1 || i == n || (i >= 4090 && i <= 4100) || i == 8192 || i == 8193 ||
+                         (i > 5000 && i < 6000 && i % 7 == 0);
+    if (deleted) r[0] = '*';
+    if (!deleted && i % 10 != 5) kept.push_back(r);
+    records.push_back(r);
+  }
+  {
+    std::unique_ptr<Table> t;
+    ASSERT_OK(Table::create(d.env(), "BIG", layout, records, &t));
+    ASSERT_OK(t->build_index(kEstimateKey, "BIG"));
+    ASSERT_OK(t->pack([](const Record& r) {
+      std::string s = r.text("DESCRIPT");
+      s.erase(s.find_last_not_of(' ') + 1);
+      return !s.empty() && s.back() == '5';
+    }));
+    ASSERT_EQ(t->record_count(), kept.size());
+    std::string bytes;
+    for (uint32_t r = 1; r <= t->record_count(); ++r) {
+      ASSERT_OK(t->read_record(r, &bytes));
+      ASSERT_EQ(bytes, kept[r - 1]) << "record " << r;
+    }
+    ASSERT_OK(t->index()->check_integrity());
+    ASSERT_OK(t->close());
+  }
+  // Reopened, the index walks the records in key order, equal keys in
+  // record order.
+  std::vector<std::pair<std::string, std::string>> want;
+  for (const std::string& r : kept) want.emplace_back(r.substr(phase_at, 2) + r.substr(code_at, 4), r.substr(desc_at, 40));
+  std::stable_sort(want.begin(), want.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> want_desc;
+  for (auto& w : want) {
+    w.second.erase(w.second.find_last_not_of(' ') + 1);
+    want_desc.push_back(w.second);
+  }
+  ASSERT_OK(d.areas.use("BIG", "BIG"));
+  EXPECT_EQ(walk(*d.areas.current()), want_desc);
   EXPECT_TRUE(testing::scratch_files(d.fs, "run").empty());
 }
 
