@@ -707,7 +707,7 @@ Status DbfFile::records_past_count(uint32_t* out) {
   return Status::Ok();
 }
 
-Status DbfFile::set_index_state(uint32_t stamp, bool stale) {
+Status DbfFile::set_index_state(uint32_t stamp, bool stale, bool sync) {
   // With the mark cleared, the last appends' checksum goes too: it is read
   // only while the mark is set.
   char b[kOffTailCrc + 3 - kOffStamp];
@@ -717,7 +717,7 @@ Status DbfFile::set_index_state(uint32_t stamp, bool stale) {
   put_le32(b + kOffTailFrom - kOffStamp, header_count_ - from);
   put_le24(b + kOffTailCrc - kOffStamp, stale ? stored_tail_crc_ : 0);
   CW_RETURN_IF_ERROR(write_at(kOffStamp, b, sizeof b));
-  CW_RETURN_IF_ERROR(file_->sync());
+  if (sync || stale) CW_RETURN_IF_ERROR(file_->sync());
   stamp_ = stamp;
   index_stale_ = stale;
   tail_from_ = from;

@@ -82,8 +82,12 @@ class DbfFile {
   bool index_stale() const { return index_stale_; }
 
   // Writes the index stamp and the stale mark into the header and syncs the
-  // file, so the mark is durable before the index is touched.
-  Status set_index_state(uint32_t stamp, bool index_stale);
+  // file, so the mark is durable before the index is touched. Without
+  // `sync`, for clearing the mark when the files it would have had rebuilt
+  // are already durable: should the write be lost, the mark left set only
+  // has the index rebuilt once more, and the next change sets it again,
+  // synced, before it writes anything.
+  Status set_index_state(uint32_t stamp, bool index_stale, bool sync = true);
 
   // Reads record `recno` (1-based, at most record_count()) with its flag.
   // The first few reads of a handle read just the record; after that a

@@ -584,7 +584,8 @@ Status Table::rebuild_index(const std::string& path, const KeyExpression& key, S
   // the two files are in step on disk.
   CW_RETURN_IF_ERROR(commit_table());
   index_in_step_ = true;
-  return dbf_->set_index_state(stamp, false);
+  // The mark's clearing need not be synced: all it stands for is durable.
+  return dbf_->set_index_state(stamp, false, /*sync=*/false);
 }
 
 Status Table::build_index(std::string_view key_expr, std::string_view index_name) {
