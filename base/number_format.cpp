@@ -16,16 +16,23 @@ std::string str_number(double value, int width, int decimals) {
   // to_chars is independent of the locale: a table never gets "12,50".
   char buf[400];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, decimals);
-  const int n = static_cast<int>(end - buf);
-  if (ec != std::errc() || n > width) return std::string(width, '*');
-  return std::string(width - n, ' ') + std::string(buf, end);
+  if (ec != std::errc()) return std::string(width, '*');
+  return str_number_text(std::string_view(buf, static_cast<size_t>(end - buf)), width);
+}
+
+std::string str_number_text(std::string_view text, int width) {
+  if (width <= 0) return {};
+  const size_t w = static_cast<size_t>(width);
+  if (text.size() > w) return std::string(w, '*');
+  std::string out(w - text.size(), ' ');
+  out += text;
+  return out;
 }
 
 std::string str_number(Money amount, int width) {
   if (width <= 0) return {};
-  const std::string text = amount.text();
-  if (amount.is_out_of_range() || static_cast<int>(text.size()) > width) return std::string(width, '*');
-  return std::string(width - text.size(), ' ') + text;
+  if (amount.is_out_of_range()) return std::string(width, '*');
+  return str_number_text(amount.text(), width);
 }
 
 }  // namespace cw

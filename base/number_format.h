@@ -4,12 +4,20 @@
 // in the width, and fill the whole width with asterisks when the number does
 // not fit. Browse rows, table fields, pictures and reports all use it.
 #include <string>
+#include <string_view>
 
 #include "base/money.h"
 
 namespace cw {
 
 std::string str_number(double value, int width, int decimals);
+
+// A number already written as the formatter writes it, blanks left out
+// ("-12.50", "0.00"), right-aligned in the width; asterisks when it does
+// not fit. For a text that is that already, such as a numeric field stored
+// with the decimals asked for, this is str_number of its value without
+// reading and rounding it again.
+std::string str_number_text(std::string_view text, int width);
 
 // An amount with its two decimals, by the same rules (an amount out of
 // range fills the width with asterisks).

@@ -1,16 +1,25 @@
 // Times the two estimate reports over estimates of n and 10 x n lines in a
 // real folder (default n = 10,000), printed to a device that only counts
-// the bytes, and reads the peak memory of the process after each run.
-// A report reads its lines once and keeps no more than one page of output,
-// so the ratio of the times should be near 10 and the peak should not grow
-// with the estimate. Usage: report_bench [n] [directory]
+// the bytes, and the detail report also to a text file as the user prints
+// it (written beside the file in the data folder, synced and renamed), and
+// reads the peak memory of the process after each run. A report reads its
+// lines once and keeps no more than one page of output, so the ratio of the
+// times should be near 10 and the peak should not grow with the estimate.
+// Each run is made `rounds` times (default 3), the reports taking turns;
+// the figure is the median with the spread (max - min) / median. The text
+// file must hold exactly the bytes the counting device was given.
+// With REPORT_BENCH_KEEP set, the first text file of the large estimate is
+// kept under that name, to compare one build's bytes with another's.
+// Usage: report_bench [n] [directory] [rounds]
 #include <stdlib.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/clock.h"
 #include "data/data_location.h"
@@ -23,6 +32,7 @@
 #include "reports/estimate_reports.h"
 #include "reports/print_channel.h"
 #include "tests/support/test_console.h"
+#include "ui/keys.h"
 
 namespace {
 
@@ -84,6 +94,7 @@ void make_estimate(cw::data::WorkAreas& areas, const std::string& name, long lin
 int main(int argc, char** argv) {
   const long n = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 10000;
   std::string dir = argc > 2 ? argv[2] : std::filesystem::temp_directory_path().string();
+  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
   dir += "/report_bench";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
@@ -111,30 +122,75 @@ int main(int argc, char** argv) {
   cw::reports::PrintChannel channel(tc.console, device);
   cw::reports::ReportContext ctx{env, settings, state, channel};
 
-  std::printf("%-8s %-6s %9s %12s %12s %14s\n", "report", "lines", "ms", "bytes", "ns/line", "peak RSS KiB");
+  std::printf("%-13s %-8s %9s %6s %12s %10s %14s\n", "report", "lines", "median ms", "sprd", "bytes", "ns/line",
+              "peak RSS KiB");
   using Report = void (*)(cw::reports::ReportContext&, const cw::maint::CurrentEstimate&);
-  const struct {
+  struct Run {
     const char* name;
-    Report run;
-  } reports[] = {{"summary", &cw::reports::print_estimate_summary}, {"detail", &cw::reports::print_estimate_detail}};
-  for (const auto& r : reports) {
-    double ms[2] = {0, 0};
-    int k = 0;
-    for (const char* est : {"SMALL", "LARGE"}) {
-      const long lines = k == 0 ? n : 10 * n;
-      device.bytes_ = 0;
-      tc.keys.add('1');
-      cw::maint::CurrentEstimate estimate{est, ""};
-      const auto t0 = Clock::now();
-      r.run(ctx, estimate);
-      ms[k] = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-      std::printf("%-8s %-6ld %9.1f %12llu %12.1f %14ld\n", r.name, lines, ms[k],
-                  static_cast<unsigned long long>(device.bytes_), ms[k] * 1e6 / static_cast<double>(lines),
-                  peak_kib());
-      ++k;
+    Report report;
+    bool to_file;
+  };
+  const Run runs[] = {{"summary", &cw::reports::print_estimate_summary, false},
+                      {"detail", &cw::reports::print_estimate_detail, false},
+                      {"detail file", &cw::reports::print_estimate_detail, true}};
+  const std::string file = dir + "/BENCH.PRN";
+  const char* estimates[] = {"SMALL", "LARGE"};
+  // ms[run][estimate][round]
+  std::vector<double> ms[3][2];
+  uint64_t bytes[3][2] = {};
+  long peak[3][2] = {};
+  for (int round = 0; round < rounds; ++round) {
+    for (int e = 0; e < 2; ++e) {
+      for (int k = 0; k < 3; ++k) {
+        const Run& r = runs[k];
+        device.bytes_ = 0;
+        if (r.to_file) {
+          tc.keys.add('2');
+          tc.keys.type("BENCH");
+          tc.keys.add(cw::ui::key::kEnter);
+        } else {
+          tc.keys.add('1');
+        }
+        cw::maint::CurrentEstimate estimate{estimates[e], ""};
+        const auto t0 = Clock::now();
+        r.report(ctx, estimate);
+        ms[k][e].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        uint64_t got = device.bytes_;
+        if (r.to_file) {
+          got = std::filesystem::file_size(file);
+          const char* keep = std::getenv("REPORT_BENCH_KEEP");
+          if (keep && round == 0 && e == 1)
+            std::filesystem::rename(file, keep);
+          else
+            std::filesystem::remove(file);
+        }
+        if (bytes[k][e] == 0) bytes[k][e] = got;
+        // The file holds what the printer gets; every round prints the same.
+        const uint64_t want = r.to_file ? bytes[1][e] : bytes[k][e];
+        if (got != want || (r.to_file && want == 0)) {
+          std::fprintf(stderr, "%s of %s: %llu bytes, expected %llu\n", r.name, estimates[e],
+                       static_cast<unsigned long long>(got), static_cast<unsigned long long>(want));
+          return 1;
+        }
+        peak[k][e] = peak_kib();
+      }
     }
-    std::printf("%-8s time ratio %ld lines / %ld lines: %.2f (linear: 10)\n", r.name, 10 * n, n, ms[1] / ms[0]);
   }
+  for (int k = 0; k < 3; ++k) {
+    double median[2];
+    for (int e = 0; e < 2; ++e) {
+      std::vector<double> v = ms[k][e];
+      std::sort(v.begin(), v.end());
+      median[e] = v[v.size() / 2];
+      const long lines = e == 0 ? n : 10 * n;
+      std::printf("%-13s %-8ld %9.1f %5.0f%% %12llu %10.1f %14ld\n", runs[k].name, lines, median[e],
+                  100.0 * (v.back() - v.front()) / median[e], static_cast<unsigned long long>(bytes[k][e]),
+                  median[e] * 1e6 / static_cast<double>(lines), peak[k][e]);
+    }
+    std::printf("%-13s time ratio %ld lines / %ld lines: %.2f (linear: 10)\n", runs[k].name, 10 * n, n,
+                median[1] / median[0]);
+  }
+  std::printf("rounds: %d\n", rounds);
   std::filesystem::remove_all(dir);
   return 0;
 }

@@ -76,19 +76,48 @@ void phase_heading(PageSink& ch, const data::Record& t, int prow) {
              number(room.walls_and_ceiling, 7, 2) + "    Perim =" + number(room.perimeter, 7, 2));
 }
 
+// Where the detail line's own fields are, found once per table (a field
+// the table lacks is a fault of the table's layout, as with Record's look-up
+// by name). The cost code only when the report prints it.
+struct DetailLineFields {
+  int costcode = -1, descript, qty, unit, unitcost;
+
+  DetailLineFields(const data::TableLayout& layout, bool with_codes) {
+    const data::Record names(layout, {});
+    if (with_codes) costcode = names.field_number("COSTCODE");
+    descript = names.field_number("DESCRIPT");
+    qty = names.field_number("QTY");
+    unit = names.field_number("UNIT");
+    unitcost = names.field_number("UNITCOST");
+  }
+};
+
+// A numeric field as number() prints the value it holds. A field stored in
+// the table services' own form with the decimals asked for is already that
+// text (read and formatted again it comes back the same), so only a text
+// in another form (a foreign or damaged file) is read and formatted anew.
+std::string number_field(const data::Record& t, int field, int width, int decimals) {
+  const data::FieldDef& f = t.layout().field(field);
+  const std::string_view stored = t.raw(field);
+  if (f.type == data::kNumericField && f.decimals == decimals && data::is_stored_number_text(stored, f))
+    return str_number_text(stored.substr(stored.find_first_not_of(' ')), width);
+  return number(t.number(field), width, decimals);
+}
+
 // One line on row `row`. The unit cost at column 41 overprints the unit's
 // third character.
-void detail_line(PageSink& ch, const data::Record& t, const LineAmounts& a, bool with_codes, int row) {
-  const std::string descript = t.text("DESCRIPT");
+void detail_line(PageSink& ch, const data::Record& t, const DetailLineFields& f, const LineAmounts& a,
+                 bool with_codes, int row) {
+  const std::string_view descript = t.raw(f.descript);
   if (with_codes) {
-    ch.say(row, 0, t.text("COSTCODE"));
+    ch.say(row, 0, t.raw(f.costcode));
     ch.say(row, 5, descript.substr(0, 25));
   } else {
     ch.say(row, 0, descript.substr(0, 30));
   }
-  ch.say(row, 30, number(t.number("QTY"), 8, 2));
-  ch.say(row, 39, t.text("UNIT"));
-  ch.say(row, 41, number(t.number("UNITCOST"), 9, 2));
+  ch.say(row, 30, number_field(t, f.qty, 8, 2));
+  ch.say(row, 39, t.raw(f.unit));
+  ch.say(row, 41, number_field(t, f.unitcost, 9, 2));
   ch.say(row, 50, amount(a.replacement));
   ch.say(row, 60, amount(a.depreciation));
   ch.say(row, 70, amount(a.acv));
@@ -218,6 +247,7 @@ data::Status estimate_detail_pages(ReportPages& pages, data::Table& lines, const
     ch.say(prow + 4, 0, kDashes);
     prow += 5;
   };
+  const DetailLineFields line_fields(lines.layout(), with_codes);
   EstimateFigures figures;
   while (!lines.eof()) {
     const data::Record line = lines.record();
@@ -229,7 +259,7 @@ data::Status estimate_detail_pages(ReportPages& pages, data::Table& lines, const
       detail_headings(ch, with_codes, prow);
       prow += 3;
     }
-    detail_line(ch, line, step.amounts, with_codes, prow + 1);
+    detail_line(ch, line, line_fields, step.amounts, with_codes, prow + 1);
     CW_RETURN_IF_ERROR(lines.skip());
     if (prow > 56) {
       pages.page_break(&prow);

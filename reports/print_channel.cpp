@@ -40,11 +40,15 @@ void PrintChannel::until_done(const char* what, const std::function<data::Status
   }
 }
 
-void PrintChannel::put(std::string_view bytes) {
+void PrintChannel::open_printer_job() {
   if (!file_ && !printer_job_open_) {
     until_done("PRINT", [&] { return printer_.begin(); });
     printer_job_open_ = true;
   }
+}
+
+void PrintChannel::put(std::string_view bytes) {
+  open_printer_job();
   pending_.append(bytes);
   if (pending_.size() >= kFlushAt) flush();
 }
@@ -55,30 +59,33 @@ void PrintChannel::flush() {
   pending_.clear();
 }
 
+// Every placing of a report goes through here: the bytes are added to the
+// pending ones in place, with no text built on the way.
 void PrintChannel::say(int row, int col, std::string_view text) {
   if (!to_printer_) {
     console_.screen().write(row, col, text);
     return;
   }
   if (row < row_) eject();
-  while (row_ < row) {
-    put("\r\n");
-    ++row_;
+  open_printer_job();
+  for (; row_ < row; ++row_) {
+    pending_ += "\r\n";
     col_ = 0;
   }
   if (col < col_) {
-    put("\r");
+    pending_ += '\r';
     col_ = 0;
   }
   if (col_ < col) {
-    put(std::string(static_cast<size_t>(col - col_), ' '));
+    pending_.append(static_cast<size_t>(col - col_), ' ');
     col_ = col;
   }
-  std::string clean(text);
-  for (char& c : clean)
-    if (is_control(c)) c = ' ';
-  put(clean);
-  col_ += static_cast<int>(clean.size());
+  const size_t from = pending_.size();
+  pending_.append(text);
+  for (size_t i = from; i < pending_.size(); ++i)
+    if (is_control(pending_[i])) pending_[i] = ' ';
+  col_ += static_cast<int>(text.size());
+  if (pending_.size() >= kFlushAt) flush();
 }
 
 void PrintChannel::eject() {

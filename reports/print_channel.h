@@ -89,6 +89,9 @@ class PrintChannel final : public ui::Printer, public figures::PageSink {
 
  private:
   PrintDevice& target() { return file_ ? *file_ : printer_; }
+  // The printer job starts with its first byte (a text file was begun
+  // when the channel was redirected to it).
+  void open_printer_job();
   void put(std::string_view bytes);
   void flush();
   // Runs a device operation until it succeeds; each failure brings up the
@@ -104,7 +107,7 @@ class PrintChannel final : public ui::Printer, public figures::PageSink {
 
   bool to_printer_ = false;
   int row_ = 0, col_ = 0;
-  std::string pending_;  // bytes not yet handed to the device
+  std::string pending_;  // bytes not yet handed to the device, handed on from 64 KiB on
 };
 
 // A job's title from a report's page heading and the estimate it prints
