@@ -588,6 +588,7 @@ enum Row {
   kScanFloor,
   kAddOff,
   kAddFull,
+  kAddFloor,
   kReplaceKey,
   kReplaceFull,
   kDeletePack,
@@ -611,6 +612,7 @@ const RowInfo kRows[kRowCount] = {
     {"ordered scan sum / streaming floor (read+parse)", "ms", 1e3, "<= 3"},
     {"add a line, no commit / SQLite autocommit sync OFF", "us", 1e6, "<= 1"},
     {"add a line + commit / SQLite WAL sync FULL", "us", 1e6, "<= 0.6"},
+    {"add a line + commit / floor (record+count, 1 sync)", "us", 1e6, ""},
     {"replace indexed key / SQLite UPDATE sync OFF", "us", 1e6, "<= 0.5"},
     {"replace key + commit / SQLite UPDATE sync FULL", "us", 1e6, ""},
     {"delete one + pack / floor (one pass+index floor)", "ms", 1e3, "<= 1.2"},
@@ -913,6 +915,37 @@ SizeResult run_size(const std::string& dir, size_t n, int rounds) {
           },
           [&] { for (const Line& l : extra) sql_insert(sql, l); });
       res.fig[kAddFull].add(ae2 / kAdds, aq2 / kAdds);
+      // The floor of a committed add to a file that grows, as a dBASE table
+      // does: the record and the end mark written at the end, the count
+      // into the header, one fdatasync. Timed right after the engine's adds
+      // and SQLite's, on a file of the table's size written and synced
+      // beforehand.
+      {
+        const std::string floor_path = dir + "/commit-floor.dat";
+        const int fd = ::open(floor_path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+        must_true(fd >= 0, "commit floor open");
+        const std::string head(1 << 20, 'h');
+        uint64_t end = 0;
+        for (uint64_t want = fs::file_size(dbf); end < want; end += head.size()) {
+          must_true(::pwrite(fd, head.data(), head.size(), static_cast<off_t>(end)) == static_cast<ssize_t>(head.size()),
+                    "commit floor fill");
+        }
+        must_true(::fsync(fd) == 0, "commit floor sync");
+        std::string rec = record_bytes(layout, extra[0]) + "\x1a";
+        const auto t0 = Clock::now();
+        for (size_t i = 0; i < extra.size(); ++i) {
+          uint32_t count = static_cast<uint32_t>(n + i + 1);
+          must_true(::pwrite(fd, rec.data(), rec.size(), static_cast<off_t>(end)) == static_cast<ssize_t>(rec.size()),
+                    "commit floor append");
+          end += rec.size() - 1;
+          must_true(::pwrite(fd, &count, 4, 4) == 4, "commit floor count");
+          must_true(::fdatasync(fd) == 0, "commit floor sync");
+        }
+        const double tf = secs_since(t0);
+        ::close(fd);
+        fs::remove(floor_path);
+        res.fig[kAddFloor].add(ae2 / kAdds, tf / kAdds);
+      }
 
       // Key replaces, the same records and codes on both sides.
       auto make_replaces = [&](int count, std::vector<uint32_t>* recs, std::vector<std::string>* codes) {
