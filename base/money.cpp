@@ -35,6 +35,15 @@ bool round_to_cents(int128 x, int scale, int64_t* cents) {
     c = x;
     for (int i = scale; i < 2; ++i)
       if (__builtin_mul_overflow(c, int128(10), &c)) return false;
+  } else if (scale - 3 <= 18 && x >= -std::numeric_limits<int64_t>::max() && x <= std::numeric_limits<int64_t>::max()) {
+    // The same steps as below in 64 bits, where the product fits them (a
+    // line's amounts nearly always do): a 128-bit division costs far more.
+    int64_t p = 1;
+    for (int i = 3; i < scale; ++i) p *= 10;
+    const int64_t t = static_cast<int64_t>(x) / p;
+    const int digit = static_cast<int>(t < 0 ? -(t % 10) : t % 10);
+    c = t / 10;
+    if (digit >= 5) c += t < 0 ? -1 : 1;
   } else {
     // Everything but one dropped digit goes by truncation; that digit
     // decides the half (a remainder of at least half a cent starts with 5
@@ -137,13 +146,22 @@ Money& Money::operator+=(Money other) {
 
 std::string Money::text() const {
   if (is_out_of_range()) return "*";
-  const uint64_t magnitude = cents_ < 0 ? 0 - static_cast<uint64_t>(cents_) : static_cast<uint64_t>(cents_);
-  std::string out = std::to_string(magnitude / 100);
-  const unsigned frac = static_cast<unsigned>(magnitude % 100);
-  out += '.';
-  out += static_cast<char>('0' + frac / 10);
-  out += static_cast<char>('0' + frac % 10);
-  return cents_ < 0 ? "-" + out : out;
+  // Written from the last digit back into a buffer that takes any int64.
+  char buf[24];
+  char* const end = buf + sizeof buf;
+  char* p = end;
+  uint64_t magnitude = cents_ < 0 ? 0 - static_cast<uint64_t>(cents_) : static_cast<uint64_t>(cents_);
+  *--p = static_cast<char>('0' + magnitude % 10);
+  magnitude /= 10;
+  *--p = static_cast<char>('0' + magnitude % 10);
+  magnitude /= 10;
+  *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (cents_ < 0) *--p = '-';
+  return std::string(p, end);
 }
 
 double Money::to_double() const {
