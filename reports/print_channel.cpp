@@ -82,8 +82,10 @@ void PrintChannel::say(int row, int col, std::string_view text) {
   }
   const size_t from = pending_.size();
   pending_.append(text);
-  for (size_t i = from; i < pending_.size(); ++i)
-    if (is_control(pending_[i])) pending_[i] = ' ';
+  // Every byte stored again, a blank for a control byte: a loop the
+  // compiler can do many bytes at a time.
+  char* const placed = pending_.data() + from;
+  for (size_t i = 0; i < text.size(); ++i) placed[i] = is_control(placed[i]) ? ' ' : placed[i];
   col_ += static_cast<int>(text.size());
   if (pending_.size() >= kFlushAt) flush();
 }
