@@ -1,5 +1,6 @@
 #include "data/ntx_builder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,7 +15,8 @@ namespace {
 // Writes the pages of a bulk load in order, many pages to a write.
 class PageWriter {
  public:
-  explicit PageWriter(File* f) : file_(f), buf_(new char[kChunk]) {}
+  // `pages`: how many pages go in one write.
+  PageWriter(File* f, size_t pages) : file_(f), chunk_(pages * kPageSize), buf_(new char[chunk_]) {}
   uint32_t next_page() const { return next_; }
   // Room for the next page, its bytes unset; add() or add_sealed() fills it.
   char* slot() { return buf_.get() + used_; }
@@ -22,7 +24,7 @@ class PageWriter {
   Status add_sealed() {
     used_ += kPageSize;
     ++next_;
-    if (used_ == kChunk) return flush();
+    if (used_ == chunk_) return flush();
     return Status::Ok();
   }
   Status add(const Node& n) {
@@ -38,8 +40,8 @@ class PageWriter {
   }
 
  private:
-  static constexpr size_t kChunk = 64 * kPageSize;
   File* file_;
+  size_t chunk_;
   std::unique_ptr<char[]> buf_;
   size_t used_ = 0;
   uint32_t next_ = 1;
@@ -101,11 +103,13 @@ Status write_tree(File* file, const Geometry& geo, uint64_t n, const EntryWriter
 }
 
 Status write_tree(File* file, const Geometry& geo, uint64_t n, const EntryRunWriter& put, Header* hdr) {
-  PageWriter out(file);
+  const uint64_t cap = static_cast<uint64_t>(geo.leaf_cap);
+  const uint64_t leaves = (n + cap - 1) / cap;
+  // Writes of up to 64 pages, but no more than a quarter of the leaves: the
+  // buffer stays small beside the entries of a small index.
+  PageWriter out(file, static_cast<size_t>(std::clamp<uint64_t>(leaves / 4, 4, 64)));
   std::vector<Built> level_items;
   if (n > 0) {
-    const uint64_t cap = static_cast<uint64_t>(geo.leaf_cap);
-    const uint64_t leaves = (n + cap - 1) / cap;
     const size_t es = geo.leaf_entry, kl = geo.key_len;
     uint64_t at = 0;
     std::string prev(es, '\0');  // the last entry of the leaf before

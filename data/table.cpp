@@ -37,6 +37,7 @@
 //    new one, and the stale mark tells the next open to rebuild the index.
 #include "data/table.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <random>
@@ -51,9 +52,8 @@ namespace cw::data {
 namespace {
 
 constexpr uint32_t kChunkRecords = 512;
-// A pack reads and writes in runs of this many records (some 1 MiB of
-// estimate lines).
-constexpr uint32_t kPackChunkRecords = 4096;
+// A pack reads and writes in runs of about this many bytes.
+constexpr size_t kPackChunkBytes = 1024 * 1024;
 
 std::string base_name_of(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -524,9 +524,14 @@ Status Table::new_stamp(uint32_t* stamp) {
 Status Table::collect_keys(SortedKeys* keys) {
   const uint32_t n = record_count();
   const size_t len = static_cast<size_t>(layout().record_length());
+  // Reads as large as the heap of the build allows: a quarter of the
+  // entries' own bytes, from 16 KiB to 1 MiB.
+  const size_t entry_bytes = static_cast<size_t>(n) * (keys->key_length() + 4);
+  const size_t read_bytes = std::clamp<size_t>(entry_bytes / 4, 16 * 1024, 1024 * 1024);
+  const uint32_t per_read = static_cast<uint32_t>(std::max<size_t>(1, read_bytes / len));
   std::string chunk;
-  for (uint32_t first = 1; first <= n; first += kChunkRecords) {
-    uint32_t count = std::min(kChunkRecords, n - first + 1);
+  for (uint32_t first = 1; first <= n; first += per_read) {
+    uint32_t count = std::min(per_read, n - first + 1);
     CW_RETURN_IF_ERROR(dbf_->read_records(first, count, &chunk));
     CW_RETURN_IF_ERROR(dbf_->check_flags(first, chunk));
     for (uint32_t i = 0; i < count; ++i) add_key(std::string_view(chunk).substr(i * len, len), keys);
@@ -939,10 +944,11 @@ Status Table::drop_deleted(bool* rewritten, const std::function<bool(const Recor
   const uint32_t n = record_count();
   const size_t len = static_cast<size_t>(layout().record_length());
   auto dropped = [&](std::string_view r) { return r[0] == '*' || (also_drop && also_drop(Record(layout(), r))); };
+  const uint32_t per_read = static_cast<uint32_t>(std::max<size_t>(1, kPackChunkBytes / len));
   bool any_deleted = false;
   std::string chunk;
-  for (uint32_t first = 1; first <= n && !any_deleted; first += kChunkRecords) {
-    uint32_t count = std::min(kChunkRecords, n - first + 1);
+  for (uint32_t first = 1; first <= n && !any_deleted; first += per_read) {
+    uint32_t count = std::min(per_read, n - first + 1);
     CW_RETURN_IF_ERROR(dbf_->read_records(first, count, &chunk));
     CW_RETURN_IF_ERROR(dbf_->check_flags(first, chunk));
     for (uint32_t i = 0; i < count; ++i) any_deleted = any_deleted || dropped(std::string_view(chunk).substr(i * len, len));
@@ -967,7 +973,7 @@ Status Table::drop_deleted(bool* rewritten, const std::function<bool(const Recor
       }
       if (next >= chunk_first + chunk_count) {
         chunk_first = next;
-        chunk_count = std::min(kPackChunkRecords, n - next + 1);
+        chunk_count = std::min(per_read, n - next + 1);
         CW_RETURN_IF_ERROR(dbf_->read_records(chunk_first, chunk_count, &chunk));
         CW_RETURN_IF_ERROR(dbf_->check_flags(chunk_first, chunk));
       }
