@@ -145,11 +145,18 @@ Money& Money::operator+=(Money other) {
 }
 
 std::string Money::text() const {
-  if (is_out_of_range()) return "*";
-  // Written from the last digit back into a buffer that takes any int64.
-  char buf[24];
+  char buf[kTextMax];
   char* const end = buf + sizeof buf;
+  return std::string(write_text(end), end);
+}
+
+char* Money::write_text(char* end) const {
   char* p = end;
+  if (is_out_of_range()) {
+    *--p = '*';
+    return p;
+  }
+  // From the last digit back.
   uint64_t magnitude = cents_ < 0 ? 0 - static_cast<uint64_t>(cents_) : static_cast<uint64_t>(cents_);
   *--p = static_cast<char>('0' + magnitude % 10);
   magnitude /= 10;
@@ -161,7 +168,7 @@ std::string Money::text() const {
     magnitude /= 10;
   } while (magnitude != 0);
   if (cents_ < 0) *--p = '-';
-  return std::string(p, end);
+  return p;
 }
 
 double Money::to_double() const {

@@ -88,6 +88,10 @@ class Money {
 
   // The amount as "-1234.56" (no blanks), "*" when out of range.
   std::string text() const;
+  // The same text written so that it ends just before `end`, which has at
+  // least kTextMax bytes before it; returns where the text begins.
+  static constexpr int kTextMax = 24;
+  char* write_text(char* end) const;
   // The nearest double, for formats that hold binary numbers (JSON,
   // spreadsheets); it reads back as the same cents. NaN when out of range.
   double to_double() const;

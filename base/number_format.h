@@ -19,6 +19,27 @@ std::string str_number(double value, int width, int decimals);
 // reading and rounding it again.
 std::string str_number_text(std::string_view text, int width);
 
+// What str_number gives, held in place instead of in a string, for a text
+// placed at once and then forgotten (the many numbers of a report's
+// lines). Widths above kMaxWidth are taken as kMaxWidth.
+class NumberText {
+ public:
+  static constexpr int kMaxWidth = 32;
+  std::string_view view() const { return std::string_view(buf_, static_cast<size_t>(width_)); }
+  operator std::string_view() const { return view(); }
+
+ private:
+  friend NumberText number_text(std::string_view text, int width);
+  friend NumberText number_text(Money amount, int width);
+  char buf_[kMaxWidth];
+  int width_ = 0;
+};
+
+// str_number_text(text, width) in place.
+NumberText number_text(std::string_view text, int width);
+// str_number(amount, width) in place.
+NumberText number_text(Money amount, int width);
+
 // An amount with its two decimals, by the same rules (an amount out of
 // range fills the width with asterisks).
 std::string str_number(Money amount, int width);

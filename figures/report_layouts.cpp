@@ -10,7 +10,7 @@ namespace cw::figures {
 namespace {
 
 std::string number(double value, int width, int decimals) { return str_number(value, width, decimals); }
-std::string amount(Money value) { return str_number(value, 10); }
+NumberText amount(Money value) { return number_text(value, 10); }
 
 std::string trimmed(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
@@ -96,12 +96,12 @@ struct DetailLineFields {
 // the table services' own form with the decimals asked for is already that
 // text (read and formatted again it comes back the same), so only a text
 // in another form (a foreign or damaged file) is read and formatted anew.
-std::string number_field(const data::Record& t, int field, int width, int decimals) {
+NumberText number_field(const data::Record& t, int field, int width, int decimals) {
   const data::FieldDef& f = t.layout().field(field);
   const std::string_view stored = t.raw(field);
   if (f.type == data::kNumericField && f.decimals == decimals && data::is_stored_number_text(stored, f))
-    return str_number_text(stored.substr(stored.find_first_not_of(' ')), width);
-  return number(t.number(field), width, decimals);
+    return number_text(stored.substr(stored.find_first_not_of(' ')), width);
+  return number_text(number(t.number(field), width, decimals), width);
 }
 
 // One line on row `row`. The unit cost at column 41 overprints the unit's

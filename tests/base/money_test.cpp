@@ -103,6 +103,7 @@ TEST(Money, SumsAndTheOutOfRangeMark) {
   sum += Money::from_cents(-5);
   EXPECT_TRUE(sum.is_out_of_range());  // stays so
   EXPECT_EQ(str_number(sum, 10), "**********");
+  EXPECT_EQ(number_text(sum, 10).view(), "**********");
   EXPECT_TRUE(product({Decimal{INT64_MAX, 0}, Decimal{INT64_MAX, 0}, Decimal{INT64_MAX, 0}}).is_out_of_range());
   EXPECT_EQ(Money::from_cents(13350).to_double(), 133.5);
   EXPECT_EQ(Money::from_cents(-1).to_double(), -0.01);
@@ -117,6 +118,8 @@ TEST(Money, FormattedAsTheNumberFormatterFormatsTheSameValue) {
   for (int64_t c : cents) {
     for (int width : {4, 9, 10, 12, 16}) {
       ASSERT_EQ(str_number(Money::from_cents(c), width), str_number(static_cast<double>(c) / 100, width, 2))
+          << c << " in " << width;
+      ASSERT_EQ(number_text(Money::from_cents(c), width).view(), str_number(Money::from_cents(c), width))
           << c << " in " << width;
     }
   }
