@@ -125,12 +125,21 @@ Decimal subtract_from(int64_t whole, const Decimal& value) {
 Money Money::of(const Decimal& value) { return product({value}); }
 
 Money product(std::initializer_list<Decimal> factors, int divide_by_ten_to) {
-  int128 x = 1;
+  // In 64 bits while the product fits them (a line's amounts nearly always
+  // do), in 128 when it does not.
+  int64_t x64 = 1;
+  bool fits = true;
   int scale = divide_by_ten_to;
   for (const Decimal& f : factors) {
     if (f.out_of_range) return Money::out_of_range();
-    if (__builtin_mul_overflow(x, int128(f.units), &x)) return Money::out_of_range();
+    fits = fits && !__builtin_mul_overflow(x64, f.units, &x64);
     scale += f.scale;
+  }
+  int128 x = x64;
+  if (!fits) {
+    x = 1;
+    for (const Decimal& f : factors)
+      if (__builtin_mul_overflow(x, int128(f.units), &x)) return Money::out_of_range();
   }
   int64_t cents = 0;
   if (!round_to_cents(x, scale, &cents)) return Money::out_of_range();
