@@ -68,7 +68,11 @@ bool KeyExpression::matches(const Record& r, std::string_view key) const {
     const char* bytes = r.bytes().data();
     const char* k = key.data();
     for (const auto& [offset, width] : stored_parts_) {
-      if (std::memcmp(bytes + offset, k, width) != 0) return false;
+      // Fields are short: a loop here costs less than a call.
+      const char* field = bytes + offset;
+      for (size_t b = 0; b < width; ++b) {
+        if (field[b] != k[b]) return false;
+      }
       k += width;
     }
     return true;

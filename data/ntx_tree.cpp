@@ -372,7 +372,15 @@ Status Tree::collect_ahead(size_t max, std::vector<uint32_t>* recnos, std::strin
     uint32_t prev_recno = cur_recno;
     const size_t key_len = node.key_len;
     for (int i = leaf.index + 1; i <= leaf.index + take; ++i) {
-      const int c = std::memcmp(node.at(i), prev_key, key_len);
+      // Keys are short: a loop here costs less than a call.
+      int c = 0;
+      for (size_t b = 0; b < key_len; ++b) {
+        const auto x = static_cast<unsigned char>(node.at(i)[b]), y = static_cast<unsigned char>(prev_key[b]);
+        if (x != y) {
+          c = x < y ? -1 : 1;
+          break;
+        }
+      }
       const uint32_t r = node.recno(i);
       if (c < 0 || (c == 0 && r <= prev_recno)) return fail_cursor(corrupt());
       prev_key = node.at(i);

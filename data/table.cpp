@@ -37,8 +37,12 @@
 //    new one, and the stale mark tells the next open to rebuild the index.
 #include "data/table.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <random>
 #include <vector>
@@ -310,6 +314,29 @@ constexpr size_t kFirstRunLength = 64;
 constexpr uint64_t kStepsBeforeLongRuns = 512;
 constexpr size_t kReadAheadBytes = size_t{32} << 20;
 
+void Table::FreeBytes::operator()(char* p) const { std::free(p); }
+
+// The bytes of a run. A long run is read at random once the walk takes its
+// records in key order: in pages of 2 MiB, where the system has them, it
+// costs the processor far fewer page-table walks than in pages of 4 KiB.
+namespace {
+char* run_buffer(size_t bytes) {
+  constexpr size_t kLargePage = size_t{2} << 20;
+  char* p = nullptr;
+  if (bytes < 2 * kLargePage) {
+    p = static_cast<char*>(std::malloc(bytes));
+  } else {
+    const size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    p = static_cast<char*>(std::aligned_alloc(kLargePage, rounded));
+#ifdef MADV_HUGEPAGE
+    if (p) (void)::madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+  }
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+}  // namespace
+
 Status Table::step_ahead(long n, long* moved) {
   long m = 0;
   uint32_t at = recno_;
@@ -374,7 +401,7 @@ Status Table::read_ahead(uint32_t from, uint64_t walked) {
   }
   const size_t room = dbf_->scattered_room(got);
   if (room > run_capacity_) {
-    run_records_.reset(new char[room]);
+    run_records_.reset(run_buffer(room));
     run_capacity_ = room;
   }
   run_at_.resize(got);

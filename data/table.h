@@ -340,7 +340,10 @@ class Table {
   Status settle_cursor();
   std::vector<uint32_t> run_recnos_;
   std::string run_keys_;
-  std::unique_ptr<char[]> run_records_;  // as read, in file order
+  struct FreeBytes {
+    void operator()(char* p) const;
+  };
+  std::unique_ptr<char, FreeBytes> run_records_;  // as read, in file order
   std::vector<uint32_t> run_at_;  // where each of the run's records is in it
   size_t run_capacity_ = 0;       // bytes run_records_ holds
   size_t run_next_ = 0;      // the run's next record to give
