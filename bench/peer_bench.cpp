@@ -64,6 +64,9 @@ void* operator new(size_t n) {
 // The replaced delete frees what the replaced new took from malloc.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+// Inlined into a delete of a known object, GCC sees the step back to the
+// size word as outside that object.
+#pragma GCC diagnostic ignored "-Warray-bounds"
 void operator delete(void* p) noexcept {
   if (!p) return;
   char* base = static_cast<char*>(p) - 16;
@@ -303,6 +306,14 @@ void write_all(int fd, const char* data, size_t n) {
     must_true(w > 0, "write");
     done += static_cast<size_t>(w);
   }
+}
+
+// Makes a file copied for a floor durable before the floor is timed, so
+// that writing it back is not charged to the floor.
+void sync_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  must_true(fd >= 0 && ::fsync(fd) == 0, "sync a copy");
+  ::close(fd);
 }
 
 // A file written beside `path`, synced and renamed into place, the folder
@@ -746,9 +757,16 @@ SizeResult run_size(const std::string& dir, size_t n, int rounds) {
       must_true(engine_keys(*t) == sql_keys(sql), "bulk loads disagree");
     }
 
-    // Index build against the floor and SQLite's CREATE INDEX.
+    // Index build against the floor and SQLite's CREATE INDEX. The engine
+    // replaces the index file the round before left (none in the first
+    // round); the floor replaces a copy of it, since putting a new file in
+    // the place of an old one frees the old one's blocks.
     double t_engine = 0, t_floor = 0, t_sql = 0;
     {
+      if (fs::exists(ntx)) {
+        fs::copy_file(ntx, dir + "/FLOOR.ntx", fs::copy_options::overwrite_existing);
+        sync_file(dir + "/FLOOR.ntx");
+      }
       std::unique_ptr<Table> t = eng.open("LINES", false);
       std::vector<PackedEntry> floor_entries;
       auto run_engine = [&] {
@@ -989,10 +1007,16 @@ SizeResult run_size(const std::string& dir, size_t n, int rounds) {
       must_true(engine_keys(*t) == sql_keys(sql), "adds and replaces disagree");
 
       // Delete + pack against its floor, which reads a copy of the table
-      // taken before either runs (the engine's pack replaces the file).
+      // taken before either runs (the engine's pack replaces the file). The
+      // pack puts its table and index in the place of the old ones; the
+      // floor writes over copies of them, as freeing the old files' blocks
+      // is part of the job.
       const uint32_t victim = 1 + static_cast<uint32_t>(rng() % n);
       const std::string source = dir + "/SOURCE.dbf";
       fs::copy_file(dbf, source, fs::copy_options::overwrite_existing);
+      fs::copy_file(dbf, dir + "/COPY.dbf", fs::copy_options::overwrite_existing);
+      fs::copy_file(ntx, dir + "/FLOOR.ntx", fs::copy_options::overwrite_existing);
+      for (const std::string& f : {source, dir + "/COPY.dbf", dir + "/FLOOR.ntx"}) sync_file(f);
       std::vector<PackedEntry> floor_entries;
       auto [de, df] = pair_run(
           round,
