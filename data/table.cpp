@@ -942,7 +942,9 @@ Status Table::delete_record() {
   if (eof_) return Status::Invalid(name_ + ".dbf: no current record");
   std::string bytes = buf_;
   bytes[0] = '*';
-  return write_current(bytes);
+  CW_RETURN_IF_ERROR(write_current(bytes));
+  last_deleted_ = recno_;
+  return Status::Ok();
 }
 
 Status Table::recall() {
@@ -974,6 +976,14 @@ Status Table::drop_deleted(bool* rewritten, const std::function<bool(const Recor
   const uint32_t per_read = static_cast<uint32_t>(std::max<size_t>(1, kPackChunkBytes / len));
   bool any_deleted = false;
   std::string chunk;
+  // The record this session last marked deleted, when it still is: no need
+  // to read the table up to a deleted record before reading it whole.
+  const uint32_t hint = last_deleted_;
+  last_deleted_ = 0;
+  if (hint >= 1 && hint <= n) {
+    CW_RETURN_IF_ERROR(dbf_->read_records(hint, 1, &chunk));
+    any_deleted = chunk[0] == '*';
+  }
   for (uint32_t first = 1; first <= n && !any_deleted; first += per_read) {
     uint32_t count = std::min(per_read, n - first + 1);
     CW_RETURN_IF_ERROR(dbf_->read_records(first, count, &chunk));

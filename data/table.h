@@ -352,6 +352,10 @@ class Table {
   size_t next_run_length_ = 0;
   bool cursor_ahead_ = false;
 
+  // The record delete_record() last marked, for the pack that follows
+  // (0: none); a pack checks that it still is marked.
+  uint32_t last_deleted_ = 0;
+
   uint32_t recno_ = 0;
   bool eof_ = true;
   bool bof_ = false;

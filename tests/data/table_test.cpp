@@ -616,6 +616,37 @@ TEST(IndexTie, IndexCutOffInTheMiddleOfAChangeIsRebuilt) {
   }
 }
 
+// The pack after a delete reads the table once: it knows a record is
+// marked without looking for one from the top. Recalled before the pack,
+// the record leaves nothing to pack and the file as it was.
+TEST(Pack, AfterADeleteReadsTheTableOnceAndAfterARecallNotAtAll) {
+  MemoryData d;
+  const TableLayout& layout = estimate_layout();
+  std::vector<std::string> records(6000, layout.blank_record());
+  {
+    std::unique_ptr<Table> t;
+    ASSERT_OK(Table::create(d.env(), "DEL", layout, records, &t));
+    ASSERT_OK(t->close());
+  }
+  std::unique_ptr<Table> t;
+  ASSERT_OK(Table::open(d.env(), "DEL", false, &t));
+  const uint64_t size = d.fs.contents("run/DEL.dbf").size();
+  ASSERT_OK(t->go_to(5990));
+  ASSERT_OK(t->delete_record());
+  d.fs.reset_read_counts();
+  ASSERT_OK(t->pack());
+  EXPECT_EQ(t->record_count(), 5999u);
+  EXPECT_LT(d.fs.all_bytes_read(), size + 1000);
+
+  ASSERT_OK(t->go_to(10));
+  ASSERT_OK(t->delete_record());
+  ASSERT_OK(t->recall());
+  const std::string before = d.fs.contents("run/DEL.dbf");
+  ASSERT_OK(t->pack());
+  EXPECT_EQ(t->record_count(), 5999u);
+  EXPECT_EQ(d.fs.contents("run/DEL.dbf"), before);
+}
+
 TEST(IndexTie, DeleteCutOffBeforeItsPackIsFinishedOnReopen) {
   MemoryData d;
   open_estimate(d, "DP", {{"1", "", "a"}, {"2", "", "b"}, {"3", "", "c"}});

@@ -12,8 +12,8 @@ namespace {
 
 class MemoryFile final : public File {
  public:
-  MemoryFile(std::shared_ptr<MemoryFileSystem::Node> node, bool writable)
-      : node_(std::move(node)), writable_(writable) {}
+  MemoryFile(std::shared_ptr<MemoryFileSystem::Node> node, bool writable, uint64_t* all_read)
+      : node_(std::move(node)), writable_(writable), all_read_(all_read) {}
 
   Status read_at(uint64_t offset, size_t n, char* dst, size_t* got) override {
     const std::string& d = node_->data;
@@ -24,6 +24,7 @@ class MemoryFile final : public File {
     *got = std::min(n, avail);
     std::memcpy(dst, d.data() + offset, *got);
     node_->bytes_read += *got;
+    *all_read_ += *got;
     return Status::Ok();
   }
 
@@ -51,6 +52,7 @@ class MemoryFile final : public File {
  private:
   std::shared_ptr<MemoryFileSystem::Node> node_;
   bool writable_;
+  uint64_t* all_read_;
 };
 
 }  // namespace
@@ -71,11 +73,11 @@ Status MemoryFileSystem::open(const std::string& path, OpenMode mode, std::uniqu
     if (!dir_exists(parent_of(path))) return Status::NotFound("open " + path + ": no such folder", 3);
     if (it != files_.end()) return Status::IoError("open " + path + ": file exists", EEXIST);
     it = files_.emplace(path, std::make_shared<Node>()).first;
-    *out = std::make_unique<MemoryFile>(it->second, true);
+    *out = std::make_unique<MemoryFile>(it->second, true, &all_bytes_read_);
     return Status::Ok();
   }
   if (it == files_.end()) return Status::NotFound("open " + path + ": no such file", 2);
-  *out = std::make_unique<MemoryFile>(it->second, mode == OpenMode::kReadWrite);
+  *out = std::make_unique<MemoryFile>(it->second, mode == OpenMode::kReadWrite, &all_bytes_read_);
   return Status::Ok();
 }
 
@@ -162,6 +164,7 @@ uint64_t MemoryFileSystem::reads(const std::string& path) const {
 }
 
 void MemoryFileSystem::reset_read_counts() {
+  all_bytes_read_ = 0;
   for (auto& [p, node] : files_) {
     node->bytes_read = 0;
     node->reads = 0;

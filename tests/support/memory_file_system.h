@@ -45,6 +45,8 @@ class MemoryFileSystem final : public FileSystem {
   uint64_t bytes_read(const std::string& path) const;
   // Reads made of it since then.
   uint64_t reads(const std::string& path) const;
+  // Bytes read from every file since then, files replaced since included.
+  uint64_t all_bytes_read() const { return all_bytes_read_; }
   void reset_read_counts();
 
   struct Node {
@@ -58,6 +60,7 @@ class MemoryFileSystem final : public FileSystem {
   bool dir_exists(const std::string& path) const;
 
   std::map<std::string, std::shared_ptr<Node>> files_;
+  uint64_t all_bytes_read_ = 0;
   std::set<std::string> dirs_;
 };
 
