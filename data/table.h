@@ -103,8 +103,8 @@ class Table {
   static Status create(const TableEnv& env, std::string_view name, const TableLayout& layout,
                        const std::vector<std::string>& records, std::unique_ptr<Table>* out);
 
-  // The commit point: makes every change so far durable (the table's records,
-  // then its record count). The index follows at close(); until then a crash
+  // The commit point: makes every change so far durable (the table's records
+  // and its record count; see data/dbf_file.h). The index follows at close(); until then a crash
   // has it rebuilt from the table at the next open (see table.cpp). Call it
   // at the end of each change the user confirmed. Costs nothing when nothing
   // changed.
