@@ -387,7 +387,9 @@ Status Table::read_ahead(uint32_t from, uint64_t walked) {
   run_recnos_.clear();
   run_keys_.clear();
   run_next_ = 0;
-  // Until the run is read whole, the index cursor is somewhere ahead.
+  // The run follows the index cursor, which must stand on the current
+  // record; until the run is read whole, it is somewhere ahead.
+  CW_RETURN_IF_ERROR(settle_cursor());
   cursor_ahead_ = true;
   CW_RETURN_IF_ERROR(in_order([&](TableOrder& order) { return order.ahead(from, want, &run_recnos_, &run_keys_); }));
   const size_t got = run_recnos_.size();
