@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_stats.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -82,10 +84,7 @@ void write_report(const std::string& path, long lines) {
   }
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using cw::bench::median;
 
 std::string spread(std::vector<double> v) {
   std::sort(v.begin(), v.end());

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "bench/bench_stats.h"
 #include "schema/layouts.h"
 #include "data/ntx_index.h"
 #include "data/record.h"
@@ -202,12 +203,7 @@ struct Figure {
   }
 };
 
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  size_t m = v.size() / 2;
-  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
+using cw::bench::median;
 
 // Runs a and b in the order the round asks for and returns their times.
 std::pair<double, double> pair_run(int round, const std::function<void()>& a, const std::function<void()>& b) {

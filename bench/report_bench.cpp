@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "bench/bench_stats.h"
 #include "data/data_location.h"
 #include "data/file_system.h"
 #include "schema/layouts.h"
@@ -181,7 +182,7 @@ int main(int argc, char** argv) {
     for (int e = 0; e < 2; ++e) {
       std::vector<double> v = ms[k][e];
       std::sort(v.begin(), v.end());
-      median[e] = v[v.size() / 2];
+      median[e] = cw::bench::median(v);
       const long lines = e == 0 ? n : 10 * n;
       std::printf("%-13s %-8ld %9.1f %5.0f%% %12llu %10.1f %14ld\n", runs[k].name, lines, median[e],
                   100.0 * (v.back() - v.front()) / median[e], static_cast<unsigned long long>(bytes[k][e]),

@@ -29,6 +29,7 @@
 
 #include "base/clock.h"
 #include "bench/bench_folders.h"
+#include "bench/bench_stats.h"
 #include "schema/layouts.h"
 #include "data/record.h"
 #include "data/table.h"
@@ -177,10 +178,7 @@ Run run_tool(const std::string& tool, const std::string& dir, const std::vector<
   return Run{ms_since(t0), static_cast<double>(usage.ru_maxrss) / 1024};
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using cw::bench::median;
 
 int export_bench(uint32_t lines, const std::string& other) {
   const std::string dir = (std::filesystem::temp_directory_path() / "cw_export_bench").string();
