@@ -110,9 +110,10 @@ TEST_F(EntryBrowseTest, EscLeavesTheFormWithoutSaving) {
 TEST_F(EntryBrowseTest, BrowsePagedThroughInIndexOrder) {
   start("browse", "CODE    DESCRIPTION");
   PtyProcess& app = *app_;
+  // The heading can be on the screen before the rows under it.
+  ASSERT_TRUE(app.wait_for_row_text(24, "code 000010")) << app.screen_text();
   EXPECT_EQ(app.cell(2, 10).glyph, "\u250C");  // ┌
   EXPECT_NE(app.row_text(5).find("000010  LINE 1 "), std::string::npos) << app.screen_text();
-  ASSERT_TRUE(app.wait_for_row_text(24, "code 000010"));
   app.send(Key::kPgDn);
   ASSERT_TRUE(app.wait_for_row_text(24, "code 000180")) << app.screen_text();
   EXPECT_NE(app.row_text(5).find("000180  LINE 18"), std::string::npos) << app.screen_text();
